@@ -1,0 +1,47 @@
+// The decoding library's only door: five operations over one stream at a time.
+//
+// Every operation that reads the file takes its length right after the pointer;
+// no read ever passes fileSize. State is thread_local: one stream per thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Stream kinds, kept by the front end in one byte.
+enum : std::uint8_t {
+    DecodeKindNone = 0,
+    DecodeKindZamV1 = 1,
+    DecodeKindZamV2 = 2,
+    DecodeKindTav = 8,
+};
+
+// Palette kinds answered by DecodeGetPalette.
+enum : int {
+    DecodePaletteNone = 0,
+    DecodePaletteStream = 1,
+    DecodePaletteGreyRamp = 2,
+    DecodePaletteNotTaken = 3,
+};
+
+// Recognises the stream and fills the header summary. Returns 1 on success,
+// 0 otherwise (out-values already written stay written). delays has room for
+// delaysCapacity entries; entries past it are never written.
+int DecodeReadHeader(const std::uint8_t* file, std::size_t fileSize, int* frameCount, int* width,
+                     int* height, int* variableDelay, int* delays, int delaysCapacity,
+                     int* bitsPerPixel, int* playOnce);
+
+// Lends the two work buffers and gives the frame size. Always returns 1.
+int DecodeInit(std::uint8_t* workBuffer1, int workBuffer1Size, std::uint8_t* workBuffer2,
+               int workBuffer2Size, int width, int height);
+
+// 1 ready to decode frames, 0 call again, -1 failure.
+int DecodePrepare(const std::uint8_t* file, std::size_t fileSize);
+
+// The 768-byte palette table (red, green, blue), or null before any
+// DecodeReadHeader (paletteKind is then left alone).
+const std::uint8_t* DecodeGetPalette(int* paletteKind);
+
+// Decodes frame index into frameBuffer. Non-zero on success, 0 on failure,
+// also when the frame does not fit frameBufferSize.
+int DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* frameBuffer,
+                std::size_t frameBufferSize, int index);

@@ -1,0 +1,102 @@
+// Block data of version-1 images: raw or run-coded pixels in zig-zag order.
+#include <cstdint>
+
+#include "zam/zam_header.h"
+#include "zam/zam_planes.h"
+#include "zam/zam_runcodes.h"
+#include "zam/zam_v1.h"
+
+namespace {
+
+// Index of the decoded pixel shown at row r, column q: row * 8 + q.
+constexpr std::uint8_t kZigZag[64] = {
+    0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+    3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+    10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+    21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63,
+};
+
+// Pixels in decoded order: pixel i is bit 63 - i.
+bool ZamV1ReadRaw(ZamBitReader& reader, std::uint64_t& pixels) {
+    pixels = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t part = 0;
+        if (!ZamBitsRead(reader, 16, part)) return false;
+        pixels = (pixels << 16) | part;
+    }
+    return true;
+}
+
+bool ZamV1ReadRuns(ZamBitReader& reader, std::uint64_t& pixels) {
+    std::uint32_t colour = 0;
+    if (!ZamBitsRead(reader, 1, colour)) return false;
+    pixels = 0;
+    int count = 0;
+    while (count < 64) {
+        int run = 0, length = 0;
+        if (!ZamRunLookup(ZamBitsPeek(reader, 12), static_cast<int>(colour), run, length))
+            return false;
+        if (count + run > 64) return false;
+        if (colour == ZamColourBlack) {
+            const std::uint64_t ones = run == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << run) - 1;
+            pixels |= ones << (64 - count - run);
+        }
+        if (!ZamBitsSkip(reader, length)) return false;
+        count += run;
+        colour ^= 1;
+    }
+    return true;
+}
+
+void ZamV1WriteBlock(const std::uint8_t rows[8], int blocksWide, int block) {
+    std::uint8_t* column = decodePlane + (block % blocksWide) * ZamPlaneRows + (block / blocksWide) * 8;
+    for (int k = 0; k < 8; ++k) column[k] = rows[k];
+}
+
+bool ZamV1BlockIsRunCoded(const ZamV1Image& image, int block) {
+    return (image.blockModes[block >> 3] >> (7 - (block & 7))) & 1;
+}
+
+}  // namespace
+
+bool ZamV1DecodeBlock(ZamBitReader& reader, bool runCoded, std::uint8_t rows[8]) {
+    std::uint64_t pixels = 0;
+    if (!(runCoded ? ZamV1ReadRuns(reader, pixels) : ZamV1ReadRaw(reader, pixels))) return false;
+    for (int r = 0; r < 8; ++r) {
+        std::uint8_t row = 0;
+        for (int q = 0; q < 8; ++q)
+            row = static_cast<std::uint8_t>((row << 1) | ((pixels >> (63 - kZigZag[r * 8 + q])) & 1));
+        rows[r] = row;
+    }
+    return true;
+}
+
+bool ZamV1DecodeBlocks(ZamBitReader& reader, int image, bool apply) {
+    const ZamV1Image& entry = zamV1Images[image];
+    reader.bitPos = apply ? zamV1Images[entry.baseIndex].dataPos : entry.dataPos;
+    std::uint8_t rows[8];
+    for (int b = 0; b < entry.blockCount; ++b) {
+        if (!ZamV1DecodeBlock(reader, ZamV1BlockIsRunCoded(entry, b), rows)) return false;
+        if (apply) ZamV1WriteBlock(rows, entry.blocksWide, b);
+    }
+    return true;
+}
+
+bool ZamV1ApplyUpdate(ZamBitReader& reader, int image, bool apply, int k) {
+    const ZamV1Image& entry = zamV1Images[image];
+    reader.bitPos = zamV1Images[apply ? k : image].dataPos;
+    const int bits = zamHeader.updateNumberBits;
+    const std::uint32_t endMark = (1u << bits) - 1u;
+    std::uint8_t rows[8];
+    for (;;) {
+        std::uint32_t number = 0;
+        if (!ZamBitsRead(reader, bits, number)) return false;
+        if (number == endMark) return true;
+        // A block number outside the image would write outside it.
+        if (number >= entry.blockCount) return false;
+        std::uint32_t mode = 0;
+        if (!ZamBitsRead(reader, 1, mode)) return false;
+        if (!ZamV1DecodeBlock(reader, mode == 1, rows)) return false;
+        if (apply) ZamV1WriteBlock(rows, entry.blocksWide, static_cast<int>(number));
+    }
+}
