@@ -1,6 +1,6 @@
 #include "zam/zam_header.h"
 
-thread_local ZamHeader zamHeader;
+constinit thread_local ZamHeader zamHeader{};
 
 ZamVersion ZamSelectVersion(std::uint8_t byte3) {
     const int v = byte3 >> 3;

@@ -24,7 +24,7 @@ struct ZamHeader {
     std::uint32_t delays[128];
 };
 
-extern thread_local ZamHeader zamHeader;
+extern constinit thread_local ZamHeader zamHeader;
 
 // Version selector: the top five bits of byte 3.
 enum class ZamVersion { Refused, V1, V2 };

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-thread_local std::uint8_t decodePlane[ZamPlaneBytes];
-thread_local std::uint8_t blitPlane[ZamPlaneBytes];
+constinit thread_local std::uint8_t decodePlane[ZamPlaneBytes]{};
+constinit thread_local std::uint8_t blitPlane[ZamPlaneBytes]{};
 
 void ZamPlaneClear(std::uint8_t* plane) { std::memset(plane, 0, ZamPlaneBytes); }
 

@@ -9,8 +9,8 @@ constexpr int ZamPlaneRows = 128;
 constexpr int ZamPlaneColumns = 256;  // pixels at one bit per pixel
 constexpr int ZamPlaneBytes = 4096;
 
-extern thread_local std::uint8_t decodePlane[ZamPlaneBytes];
-extern thread_local std::uint8_t blitPlane[ZamPlaneBytes];
+extern constinit thread_local std::uint8_t decodePlane[ZamPlaneBytes];
+extern constinit thread_local std::uint8_t blitPlane[ZamPlaneBytes];
 
 void ZamPlaneClear(std::uint8_t* plane);
 

@@ -6,8 +6,8 @@
 
 #include "zam/zam_header.h"
 
-thread_local ZamV1Image zamV1Images[ZamV1MaxImages];
-thread_local ZamV1FrameList zamV1FrameList;
+constinit thread_local ZamV1Image zamV1Images[ZamV1MaxImages]{};
+constinit thread_local ZamV1FrameList zamV1FrameList{};
 
 namespace {
 

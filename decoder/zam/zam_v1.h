@@ -36,8 +36,8 @@ struct ZamV1FrameList {
     ZamPlacement placements[ZamV1MaxImages];
 };
 
-extern thread_local ZamV1Image zamV1Images[ZamV1MaxImages];
-extern thread_local ZamV1FrameList zamV1FrameList;
+extern constinit thread_local ZamV1Image zamV1Images[ZamV1MaxImages];
+extern constinit thread_local ZamV1FrameList zamV1FrameList;
 
 // Composes frame frameIndex into out (outSize bytes). Returns frameCount on
 // success (another index composes nothing), 0 on any failure.

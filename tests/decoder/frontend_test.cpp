@@ -95,6 +95,33 @@ TEST(FrontEnd, PaletteBeforeAnyHeaderIsNull) {
     EXPECT_EQ(kind, 42);
 }
 
+TEST(FrontEnd, ThreadsDecodeDifferentFilesAtOnce) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (const auto& path : SampleFiles()) files.push_back(ReadFileBytes(path));
+    ASSERT_FALSE(files.empty());
+    std::vector<DecodedFile> alone;
+    for (const auto& f : files) alone.push_back(DecodeWhole(f));
+    std::vector<std::vector<std::vector<std::uint8_t>>> together(files.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        threads.emplace_back([&, i] {
+            // the shared 64 KiB buffers of DecodeWhole are not for threads
+            for (int round = 0; round < 20; ++round) {
+                std::vector<std::uint8_t> frame(65536);
+                int n = 0, w = 0, h = 0, v = 0, bpp = 0, once = 0, delays[256];
+                DecodeReadHeader(files[i].data(), files[i].size(), &n, &w, &h, &v, delays, 256, &bpp, &once);
+                together[i].clear();
+                for (int k = 0; k < n; ++k) {
+                    std::fill(frame.begin(), frame.end(), 0);
+                    DecodeFrame(files[i].data(), files[i].size(), frame.data(), frame.size(), k);
+                    together[i].emplace_back(frame.begin(), frame.begin() + w * h / 8);
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(together[i], alone[i].frames);
+}
+
 TEST(FrontEnd, FrameBufferTooSmallFails) {
     const auto bytes = ZamV1Write(OneImageFile(1));
     ASSERT_EQ(DecodeWhole(bytes).headerResult, 1);
