@@ -1,0 +1,449 @@
+// zamtool run as a program: its output, the files it writes and its exit status.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doc_test_support.h"
+#include "platform/message_sink.h"
+#include "zam_doc.h"
+#include "zam_v1_writer.h"
+
+namespace {
+
+using doctest_support::ReadBytes;
+using doctest_support::TempDir;
+using doctest_support::WriteBytes;
+using namespace zamtest;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs zamtool with arguments in directory cwd, standard output and error captured.
+ToolRun Zamtool(const std::vector<std::string>& arguments, const std::filesystem::path& cwd)
+{
+    TempDir capture;
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
+    std::vector<char*> argv;
+    std::string program = ZAMTOOL_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ToolRun run;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = ReadText(outPath);
+    run.err = ReadText(errPath);
+    return run;
+}
+
+const V1Picture kPicture = ZamV1ArtPicture({
+    "########################",
+    "#.....##...............#",
+    "#....####..........#...#",
+    "#.....##..........###..#",
+    "#..................#...#",
+    "#......................#",
+    "#...#########..........#",
+    "########################",
+});
+
+// Two frames of 24 x 8, delay 5: the picture and its mirror image.
+std::vector<std::uint8_t> WalkFile()
+{
+    V1File file;
+    file.widthBlocks = 3;
+    file.heightBlocks = 1;
+    file.delay = 5;
+    file.entries = {V1Entry{true, kPicture}};
+    V1Placement mirrored{0};
+    mirrored.flipHorizontal = true;
+    file.frames = {V1Frame{false, {{0}}}, V1Frame{false, {mirrored}}};
+    return ZamV1Write(file);
+}
+
+std::vector<std::filesystem::path> Samples()
+{
+    std::vector<std::filesystem::path> samples;
+    for (const char* name : {"walk.zam", "layers.zam", "once.zam"}) {
+        std::filesystem::path path = std::filesystem::path(ZAM_SAMPLES_DIR) / name;
+        if (std::filesystem::exists(path))
+            samples.push_back(path);
+    }
+    return samples;
+}
+
+class ZamtoolRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteBytes(dir / "walk.zam", WalkFile());
+        std::vector<std::uint8_t> valid = WalkFile();
+        WriteBytes(dir / "cut.zam", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 8));
+        WriteBytes(dir / "garbage.zam", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
+    }
+
+    ToolRun Zamtool(const std::vector<std::string>& arguments) { return ::Zamtool(arguments, dir.path()); }
+
+    TempDir dir;
+};
+
+TEST_F(ZamtoolRun, InfoText)
+{
+    ToolRun run = Zamtool({"info", "walk.zam"});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "walk.zam\n"
+              "  Format          zam1 (kind 1)\n"
+              "  Frame Size      24 x 8\n"
+              "  Frame Number    2\n"
+              "  Image Level     1 bpp (Black/White)\n"
+              "  Repeat          ON\n"
+              "  Variable Delay  OFF\n"
+              "  Header Delays   5\n"
+              "  Frame Delays    5 5\n"
+              "  Palette Type    0 (No Palette)\n"
+              "  Compression\n");
+}
+
+TEST_F(ZamtoolRun, InfoJson)
+{
+    const std::string walk =
+        "{\"file\": \"walk.zam\", \"format\": \"zam1\", \"kind\": 1, \"frameCount\": 2, "
+        "\"width\": 24, \"height\": 8, \"variableDelay\": 0, \"delays\": [5], "
+        "\"frameDelays\": [5, 5], \"bitsPerPixel\": 1, \"playOnce\": 0, \"paletteKind\": 0, "
+        "\"compression\": \"\"}";
+
+    ToolRun one = Zamtool({"info", "--json", "walk.zam"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, walk + "\n");
+
+    std::filesystem::copy_file(dir / "walk.zam", dir / "we\"ird\\name\t\x01.zam");
+    ToolRun two = Zamtool({"info", "walk.zam", "we\"ird\\name\t\x01.zam", "--json"});
+    EXPECT_EQ(two.status, 0);
+    std::string weird = walk;
+    weird.replace(weird.find("walk.zam"), 8, "we\\\"ird\\\\name\\t\\u0001.zam");
+    EXPECT_EQ(two.out, "[\n  " + walk + ",\n  " + weird + "\n]\n");
+}
+
+TEST_F(ZamtoolRun, InfoOnTheSamplesMatchesTheDocument)
+{
+    std::vector<std::filesystem::path> samples = Samples();
+    if (samples.empty())
+        GTEST_SKIP() << "no samples in " << ZAM_SAMPLES_DIR;
+    std::vector<std::string> arguments = {"info", "--json"};
+    for (const auto& sample : samples)
+        arguments.push_back(sample.string());
+
+    ToolRun json = Zamtool(arguments);
+    arguments.erase(arguments.begin() + 1);
+    ToolRun text = Zamtool(arguments);
+
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(json.err + text.err, "");
+    EXPECT_EQ(json.out.front(), samples.size() > 1 ? '[' : '{');
+    std::size_t at = 0;
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.string());
+        CZAMMultiViewDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(sample));
+        std::string frameDelays;
+        for (std::int32_t delay : document.m_delays)
+            frameDelays += (frameDelays.empty() ? "" : ", ") + std::to_string(delay);
+        const std::string expected =
+            "{\"file\": \"" + sample.string() + "\", \"format\": \"zam1\", \"kind\": 1, \"frameCount\": " +
+            std::to_string(document.m_nFrameCount) + ", \"width\": " + std::to_string(document.m_nWidth) +
+            ", \"height\": " + std::to_string(document.m_nHeight) + ", \"variableDelay\": 0, \"delays\": [" +
+            std::to_string(document.m_headerDelays.at(0)) + "], \"frameDelays\": [" + frameDelays +
+            "], \"bitsPerPixel\": 1, \"playOnce\": " + std::to_string(document.m_nPlayOnce) +
+            ", \"paletteKind\": 0, \"compression\": \"";
+        std::size_t found = json.out.find(expected, at);
+        EXPECT_NE(found, std::string::npos) << json.out;
+        if (found != std::string::npos)
+            at = found + expected.size();
+        EXPECT_NE(text.out.find(sample.string() + "\n  Format          zam1 (kind 1)\n  Frame Size      " +
+                                std::to_string(document.m_nWidth) + " x " + std::to_string(document.m_nHeight) +
+                                "\n  Frame Number    " + std::to_string(document.m_nFrameCount) + "\n"),
+                  std::string::npos)
+            << text.out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frames read back with libpng.
+
+struct PngFile {
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = -1;
+    std::vector<png_color> palette;
+    std::vector<std::vector<std::uint8_t>> rows;
+};
+
+bool ReadPngInto(std::FILE* in, PngFile& result)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, in);
+    png_read_info(png, info);
+    int interlace = 0;
+    png_get_IHDR(png, info, &result.width, &result.height, &result.bitDepth, &result.colourType,
+                 &interlace, nullptr, nullptr);
+    png_colorp palette = nullptr;
+    int colours = 0;
+    if (png_get_PLTE(png, info, &palette, &colours))
+        result.palette.assign(palette, palette + colours);
+    result.rows.assign(result.height, std::vector<std::uint8_t>(png_get_rowbytes(png, info)));
+    std::vector<png_bytep> rows;
+    for (auto& row : result.rows)
+        rows.push_back(row.data());
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool ReadPng(const std::filesystem::path& path, PngFile& result)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    bool ok = ReadPngInto(in, result);
+    std::fclose(in);
+    return ok;
+}
+
+// Every frame file against the document's image: size, depth, palette and pixels.
+void ExpectFramesMatchTheDocument(const std::filesystem::path& file, const std::filesystem::path& out)
+{
+    CZAMMultiViewDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file));
+    ASSERT_FALSE(document.m_frames.empty());
+    for (std::size_t i = 0; i < document.m_frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        const CDibImage& image = *document.m_frames[i];
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03zu.png", i);
+        PngFile png;
+        ASSERT_TRUE(ReadPng(out / name, png));
+        EXPECT_EQ(png.width, static_cast<png_uint_32>(image.GetWidth()));
+        EXPECT_EQ(png.height, static_cast<png_uint_32>(image.GetHeight()));
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bitDepth, image.GetBitCount());
+        ASSERT_EQ(png.palette.size(), static_cast<std::size_t>(image.GetColourCount()));
+        for (std::size_t c = 0; c < png.palette.size(); ++c) {
+            const std::uint8_t* bgr = image.GetColourTable() + 4 * c;
+            EXPECT_EQ(png.palette[c].red, bgr[2]) << "colour " << c;
+            EXPECT_EQ(png.palette[c].green, bgr[1]) << "colour " << c;
+            EXPECT_EQ(png.palette[c].blue, bgr[0]) << "colour " << c;
+        }
+        const std::size_t rowBytes = (static_cast<std::size_t>(image.GetWidth()) * image.GetBitCount() + 7) / 8;
+        ASSERT_EQ(png.rows.size(), static_cast<std::size_t>(image.GetHeight()));
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            const std::uint8_t* stored = image.GetBits() + (image.GetHeight() - 1 - y) * image.GetRowBytes();
+            ASSERT_EQ(png.rows[y], std::vector<std::uint8_t>(stored, stored + rowBytes)) << "row " << y;
+        }
+    }
+    char next[32];
+    std::snprintf(next, sizeof next, "frame-%03zu.png", document.m_frames.size());
+    EXPECT_FALSE(std::filesystem::exists(out / next));
+}
+
+TEST_F(ZamtoolRun, FramesAsIndexedPng)
+{
+    std::vector<std::filesystem::path> files = {dir / "walk.zam"};
+    for (const auto& sample : Samples())
+        files.push_back(sample);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::filesystem::path out = dir / ("png-" + file.stem().string()) / "nested";
+        ToolRun run = Zamtool({"frames", file.string(), "-o", out.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(out.string()), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("frame-000.png"), std::string::npos) << run.out;
+        ExpectFramesMatchTheDocument(file, out);
+    }
+}
+
+TEST_F(ZamtoolRun, MirroredFrameReallyDiffers)
+{
+    ASSERT_EQ(Zamtool({"frames", "walk.zam", "-o", "out"}).status, 0);
+    PngFile first, second;
+    ASSERT_TRUE(ReadPng(dir / "out/frame-000.png", first));
+    ASSERT_TRUE(ReadPng(dir / "out/frame-001.png", second));
+    // Top row all black in both; row 1 "#.....##......" against its mirror image.
+    EXPECT_EQ(first.rows[0], (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(first.rows[1], (std::vector<std::uint8_t>{0x83, 0x00, 0x01}));
+    EXPECT_EQ(second.rows[1], (std::vector<std::uint8_t>{0x80, 0x00, 0xC1}));
+    EXPECT_EQ(first.palette.size(), 2u);
+    EXPECT_EQ(first.palette[0].red, 255);
+    EXPECT_EQ(first.palette[1].red, 0);
+}
+
+TEST_F(ZamtoolRun, RawFramesAreTheDecodedPicture)
+{
+    std::vector<std::filesystem::path> files = {dir / "walk.zam"};
+    for (const auto& sample : Samples())
+        files.push_back(sample);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::filesystem::path out = dir / ("raw-" + file.stem().string());
+        ToolRun run = Zamtool({"frames", "--raw", file.string(), "-o", out.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("frame-000.raw"), std::string::npos) << run.out;
+
+        CZAMMultiViewDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(file));
+        const int widthBytes = document.m_nWidth * document.m_nBitsPerPixel / 8;
+        for (std::size_t i = 0; i < document.m_frames.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%03zu.raw", i);
+            std::vector<std::uint8_t> raw = ReadBytes(out / name);
+            ASSERT_EQ(raw.size(), static_cast<std::size_t>(widthBytes * document.m_nHeight)) << name;
+            // A one-bit frame is the image's rows, top row first, without padding.
+            const CDibImage& image = *document.m_frames[i];
+            for (int r = 0; r < document.m_nHeight; ++r) {
+                const std::uint8_t* stored = image.GetBits() + (document.m_nHeight - 1 - r) * image.GetRowBytes();
+                ASSERT_EQ(0, std::memcmp(raw.data() + r * widthBytes, stored, widthBytes)) << name << " row " << r;
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(out / "frame-000.png"));
+    }
+}
+
+TEST_F(ZamtoolRun, BrokenFilesGiveOneLineAndStatus1)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* err;
+    } cases[] = {
+        {{"info", "missing.zam"}, "zamtool: missing.zam: File open error!\n"},
+        {{"info", "garbage.zam"}, "zamtool: garbage.zam: ZAM Decoding fail!\n"},
+        {{"info", "--json", "cut.zam"}, "zamtool: cut.zam: ZAM Decoding fail\n"},
+        {{"frames", "cut.zam", "-o", "never"}, "zamtool: cut.zam: ZAM Decoding fail\n"},
+        {{"frames", "missing.zam", "-o", "never", "--raw"}, "zamtool: missing.zam: File open error!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        ToolRun run = Zamtool(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "never"));
+}
+
+TEST_F(ZamtoolRun, InfoGoesOnPastABrokenFile)
+{
+    ToolRun run = Zamtool({"info", "garbage.zam", "walk.zam"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zamtool: garbage.zam: ZAM Decoding fail!\n");
+    EXPECT_EQ(run.out.rfind("walk.zam\n  Format          zam1 (kind 1)\n", 0), 0u) << run.out;
+}
+
+TEST_F(ZamtoolRun, UsageErrorsGiveStatus2)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"info"},
+        {"show", "walk.zam"},
+        {"info", "walk.zam", "--jsn"},
+        {"info", "--raw", "walk.zam"},
+        {"info", "walk.zam", "-o", "out"},
+        {"frames", "walk.zam"},
+        {"frames", "walk.zam", "-o"},
+        {"frames", "walk.zam", "cut.zam", "-o", "out"},
+        {"frames", "-o", "out"},
+        {"frames", "walk.zam", "-o", "out", "--json"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        ToolRun run = Zamtool(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("zamtool: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("usage: zamtool info FILE... [--json]"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+TEST_F(ZamtoolRun, HelpAndVersion)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"}, {"info", "-h"}, {"frames", "--help"}}) {
+        ToolRun help = Zamtool(arguments);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("usage: zamtool info FILE... [--json]\n", 0), 0u) << help.out;
+    }
+    ToolRun version = Zamtool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zamtool " ZAMTOOL_VERSION "\n");
+}
+
+TEST_F(ZamtoolRun, DashDashEndsTheOptions)
+{
+    std::filesystem::copy_file(dir / "walk.zam", dir / "--json");
+    ToolRun run = Zamtool({"info", "--", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("--json\n  Format", 0), 0u) << run.out;
+}
+
+TEST_F(ZamtoolRun, InputFileIsNeverWritten)
+{
+    const std::filesystem::path file = dir / "walk.zam";
+    const std::vector<std::uint8_t> before = ReadBytes(file);
+    struct stat statBefore {};
+    ASSERT_EQ(stat(file.c_str(), &statBefore), 0);
+
+    EXPECT_EQ(Zamtool({"info", "walk.zam"}).status, 0);
+    EXPECT_EQ(Zamtool({"frames", "walk.zam", "-o", "."}).status, 0);
+    EXPECT_EQ(Zamtool({"frames", "walk.zam", "-o", ".", "--raw"}).status, 0);
+
+    struct stat statAfter {};
+    ASSERT_EQ(stat(file.c_str(), &statAfter), 0);
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(statAfter.st_mtim.tv_sec, statBefore.st_mtim.tv_sec);
+    EXPECT_EQ(statAfter.st_mtim.tv_nsec, statBefore.st_mtim.tv_nsec);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "dib_image.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void DibPutU32(std::uint8_t* at, std::uint32_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+    at[2] = static_cast<std::uint8_t>(value >> 16);
+    at[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+void DibPutU16(std::uint8_t* at, std::uint16_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t DibGetU32(const std::uint8_t* at)
+{
+    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+// The colours-used field when it is set, else the count the bit count implies.
+int DibColourCount(const std::uint8_t* block)
+{
+    std::uint32_t used = DibGetU32(block + 32);
+    if (used != 0)
+        return static_cast<int>(used);
+    return CDibImage::ColourCountForBitCount(block[14] | (block[15] << 8));
+}
+
+std::size_t DibColourTableBytes(const std::uint8_t* block)
+{
+    return static_cast<std::size_t>(DibColourCount(block)) * 4;
+}
+
+std::uint8_t* DibPixelRows(std::uint8_t* block)
+{
+    return block + DibGetU32(block) + DibColourTableBytes(block);
+}
+
+}  // namespace
+
+CDibImage::~CDibImage()
+{
+    Release();
+}
+
+int CDibImage::ColourCountForBitCount(int bitCount)
+{
+    switch (bitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+bool CDibImage::Create(int width, int height, int bitCount)
+{
+    Release();
+    if (width < 0 || height < 0 || bitCount < 0 || bitCount > 32)
+        return false;
+
+    m_hPalette = kHalftonePalette;
+
+    long long rowBytes = ((static_cast<long long>(width) * bitCount + 31) / 32) * 4;
+    if (rowBytes > INT_MAX)
+        return false;
+    int colourCount = ColourCountForBitCount(bitCount);
+    // The block is 4 bytes longer than header, colour table and rows together.
+    unsigned long long blockSize = kHeaderSize + 4ull * colourCount +
+                                   static_cast<unsigned long long>(height) * rowBytes + 4;
+    // Frames are at most 256 x 256 pixels; a block this large is a wrong
+    // request, refused rather than attempted.
+    if (blockSize > kMaxBlockSize)
+        return false;
+
+    std::uint8_t* block = new (std::nothrow) std::uint8_t[blockSize]();
+    if (!block)
+        return false;
+
+    m_hDIB.reset(block);
+    m_nBlockSize = static_cast<std::size_t>(blockSize);
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBitCount = bitCount;
+    m_nRowBytes = static_cast<int>(rowBytes);
+
+    DibPutU32(block + 0, kHeaderSize);
+    DibPutU32(block + 4, static_cast<std::uint32_t>(width));
+    DibPutU32(block + 8, static_cast<std::uint32_t>(height));  // positive: bottom row first
+    DibPutU16(block + 12, 1);
+    DibPutU16(block + 14, static_cast<std::uint16_t>(bitCount));
+    // Compression, image size and both resolutions stay 0.
+    DibPutU32(block + 32, static_cast<std::uint32_t>(colourCount));
+    DibPutU32(block + 36, static_cast<std::uint32_t>(colourCount));
+    return true;
+}
+
+void CDibImage::SetPalette(const PaletteEntry* colours, int count)
+{
+    if (!m_hDIB || !colours)
+        return;
+    int available = DibColourCount(m_hDIB.get());
+    if (count > available)
+        count = available;
+    std::uint8_t* table = m_hDIB.get() + kHeaderSize;
+    for (int i = 0; i < count; ++i) {
+        table[4 * i + 0] = colours[i].blue;
+        table[4 * i + 1] = colours[i].green;
+        table[4 * i + 2] = colours[i].red;
+    }
+}
+
+std::uint8_t* CDibImage::GetBits()
+{
+    return m_hDIB ? DibPixelRows(m_hDIB.get()) : nullptr;
+}
+
+const std::uint8_t* CDibImage::GetBits() const
+{
+    return m_hDIB ? DibPixelRows(m_hDIB.get()) : nullptr;
+}
+
+const std::uint8_t* CDibImage::GetColourTable() const
+{
+    return m_hDIB ? m_hDIB.get() + kHeaderSize : nullptr;
+}
+
+int CDibImage::GetColourCount() const
+{
+    return m_hDIB ? DibColourCount(m_hDIB.get()) : 0;
+}
+
+void CDibImage::Release()
+{
+    m_hDIB.reset();
+    m_nBlockSize = 0;
+    m_hPalette = kNoPalette;
+}
