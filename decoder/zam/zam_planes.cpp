@@ -44,31 +44,53 @@ void ZamBuildMask(int h, int w) {
 
 namespace {
 
-inline std::uint8_t& ZamFrameByte(std::uint8_t* out, int frameWidth, int x, int y) {
-    return out[y * (frameWidth >> 3) + (x >> 3)];
+// The bits of byte-column c that lie in the clipped columns.
+std::uint8_t ZamClipBits(const ZamClip& clip, int c) {
+    std::uint8_t bits = 0xFF;
+    const int first = c * 8;
+    if (clip.columnBegin > first) bits &= static_cast<std::uint8_t>(0xFF >> (clip.columnBegin - first));
+    if (clip.columnEnd < first + 8) bits &= static_cast<std::uint8_t>(0xFF << (first + 8 - clip.columnEnd));
+    return bits;
+}
+
+// Calls blend(frameByte, imageBits, maskBits) for the one or two frame bytes
+// that each clipped byte-column of a row lands on; the bits are already moved
+// to the frame byte's bit positions and hold nothing outside the clip.
+template <typename Blend>
+void ZamBlitBytes(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out,
+                  const std::uint8_t* mask, Blend blend) {
+    if (clip.columnBegin >= clip.columnEnd) return;
+    const int rowBytes = frameWidth >> 3;
+    for (int r = clip.rowBegin; r < clip.rowEnd; ++r) {
+        std::uint8_t* row = out + (y + r) * rowBytes;
+        for (int c = clip.columnBegin >> 3; c <= (clip.columnEnd - 1) >> 3; ++c) {
+            const std::uint8_t keep = ZamClipBits(clip, c);
+            const unsigned image = blitPlane[c * ZamPlaneRows + r] & keep;
+            const unsigned masked = mask ? mask[c * ZamPlaneRows + r] & keep : 0u;
+            if (!image && !masked) continue;
+            const int target = x + c * 8;  // frame column of the byte's bit 7
+            const int shift = target & 7;  // also right for negative targets
+            const int byte = (target - shift) / 8;
+            const unsigned wideImage = image << (8 - shift), wideMask = masked << (8 - shift);
+            if ((wideImage | wideMask) >> 8)
+                blend(row[byte], static_cast<std::uint8_t>(wideImage >> 8), static_cast<std::uint8_t>(wideMask >> 8));
+            if ((wideImage | wideMask) & 0xFF)
+                blend(row[byte + 1], static_cast<std::uint8_t>(wideImage), static_cast<std::uint8_t>(wideMask));
+        }
+    }
 }
 
 }  // namespace
 
 void ZamBlitOr(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out) {
-    for (int r = clip.rowBegin; r < clip.rowEnd; ++r)
-        for (int q = clip.columnBegin; q < clip.columnEnd; ++q)
-            if (ZamPlaneGet(blitPlane, q, r))
-                ZamFrameByte(out, frameWidth, x + q, y + r) |=
-                    static_cast<std::uint8_t>(0x80 >> ((x + q) & 7));
+    ZamBlitBytes(clip, frameWidth, x, y, out, nullptr,
+                 [](std::uint8_t& target, std::uint8_t image, std::uint8_t) { target |= image; });
 }
 
 void ZamBlitMasked(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out) {
-    for (int r = clip.rowBegin; r < clip.rowEnd; ++r) {
-        for (int q = clip.columnBegin; q < clip.columnEnd; ++q) {
-            const bool pixel = ZamPlaneGet(blitPlane, q, r);
-            const auto bit = static_cast<std::uint8_t>(0x80 >> ((x + q) & 7));
-            std::uint8_t& target = ZamFrameByte(out, frameWidth, x + q, y + r);
-            if (ZamPlaneGet(decodePlane, q, r))
-                target = pixel ? static_cast<std::uint8_t>(target | bit)
-                               : static_cast<std::uint8_t>(target & ~bit);
-            else if (pixel)
-                target |= bit;
-        }
-    }
+    // Under the mask the image replaces the frame; elsewhere it is ORed in.
+    ZamBlitBytes(clip, frameWidth, x, y, out, decodePlane,
+                 [](std::uint8_t& target, std::uint8_t image, std::uint8_t mask) {
+                     target = static_cast<std::uint8_t>((target & ~mask) | image);
+                 });
 }

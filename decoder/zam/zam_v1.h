@@ -44,7 +44,8 @@ extern constinit thread_local ZamV1FrameList zamV1FrameList;
 int ZamV1DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* out,
                      std::size_t outSize, int frameIndex);
 
-// Decodes one 8 x 8 block (raw or run-coded) into its eight pixel rows.
+// Decodes one 8 x 8 block (raw or run-coded) into its eight pixel rows;
+// with rows null the block is only read past.
 bool ZamV1DecodeBlock(ZamBitReader& reader, bool runCoded, std::uint8_t rows[8]);
 
 // apply false: skips the entry's blocks from its own dataPos. apply true:

@@ -1,4 +1,5 @@
 // Block data of version-1 images: raw or run-coded pixels in zig-zag order.
+#include <array>
 #include <cstdint>
 
 #include "zam/zam_header.h"
@@ -15,6 +16,23 @@ constexpr std::uint8_t kZigZag[64] = {
     10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
     21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63,
 };
+
+// For each byte of the decoded pixels (pixels 8c..8c+7, first in bit 7), the
+// same pixels in row order: row r in bits 63 - 8r down to 56 - 8r.
+using ZamZigZagSpread = std::array<std::array<std::uint64_t, 256>, 8>;
+
+constexpr ZamZigZagSpread ZamZigZagBuild() {
+    std::uint8_t position[64] = {};
+    for (int p = 0; p < 64; ++p) position[kZigZag[p]] = static_cast<std::uint8_t>(p);
+    ZamZigZagSpread spread{};
+    for (int c = 0; c < 8; ++c)
+        for (int v = 0; v < 256; ++v)
+            for (int j = 0; j < 8; ++j)
+                if (v & (0x80 >> j)) spread[c][v] |= std::uint64_t{1} << (63 - position[c * 8 + j]);
+    return spread;
+}
+
+constexpr ZamZigZagSpread kZigZagSpread = ZamZigZagBuild();
 
 // Pixels in decoded order: pixel i is bit 63 - i.
 bool ZamV1ReadRaw(ZamBitReader& reader, std::uint64_t& pixels) {
@@ -62,12 +80,10 @@ bool ZamV1BlockIsRunCoded(const ZamV1Image& image, int block) {
 bool ZamV1DecodeBlock(ZamBitReader& reader, bool runCoded, std::uint8_t rows[8]) {
     std::uint64_t pixels = 0;
     if (!(runCoded ? ZamV1ReadRuns(reader, pixels) : ZamV1ReadRaw(reader, pixels))) return false;
-    for (int r = 0; r < 8; ++r) {
-        std::uint8_t row = 0;
-        for (int q = 0; q < 8; ++q)
-            row = static_cast<std::uint8_t>((row << 1) | ((pixels >> (63 - kZigZag[r * 8 + q])) & 1));
-        rows[r] = row;
-    }
+    if (rows == nullptr) return true;
+    std::uint64_t ordered = 0;
+    for (int c = 0; c < 8; ++c) ordered |= kZigZagSpread[c][(pixels >> (56 - 8 * c)) & 0xFF];
+    for (int r = 0; r < 8; ++r) rows[r] = static_cast<std::uint8_t>(ordered >> (56 - 8 * r));
     return true;
 }
 
@@ -76,7 +92,8 @@ bool ZamV1DecodeBlocks(ZamBitReader& reader, int image, bool apply) {
     reader.bitPos = apply ? zamV1Images[entry.baseIndex].dataPos : entry.dataPos;
     std::uint8_t rows[8];
     for (int b = 0; b < entry.blockCount; ++b) {
-        if (!ZamV1DecodeBlock(reader, ZamV1BlockIsRunCoded(entry, b), rows)) return false;
+        if (!ZamV1DecodeBlock(reader, ZamV1BlockIsRunCoded(entry, b), apply ? rows : nullptr))
+            return false;
         if (apply) ZamV1WriteBlock(rows, entry.blocksWide, b);
     }
     return true;
@@ -96,7 +113,7 @@ bool ZamV1ApplyUpdate(ZamBitReader& reader, int image, bool apply, int k) {
         if (number >= entry.blockCount) return false;
         std::uint32_t mode = 0;
         if (!ZamBitsRead(reader, 1, mode)) return false;
-        if (!ZamV1DecodeBlock(reader, mode == 1, rows)) return false;
+        if (!ZamV1DecodeBlock(reader, mode == 1, apply ? rows : nullptr)) return false;
         if (apply) ZamV1WriteBlock(rows, entry.blocksWide, static_cast<int>(number));
     }
 }
