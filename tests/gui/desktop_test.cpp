@@ -1,0 +1,90 @@
+// What installing puts into the desktop: the MIME package tells our files by
+// name and by their first bytes, and the desktop entry opens them with zamview.
+// The test environment has the package where installing would put it.
+#include <gtest/gtest.h>
+
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+void Write(const QString& path, const std::string& bytes)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+TEST(Desktop, TheMimePackageKnowsZamByNameAndBothKindsByTheirFirstBytes)
+{
+    QTemporaryDir dir;
+    Write(dir.filePath("walk.zam"), std::string("ZAM\x10\x10\xc1", 6));
+    Write(dir.filePath("walk.bin"), std::string("ZAM\x10\x10\xc1", 6));
+    Write(dir.filePath("stream.dat"), std::string("TAV\0\0\0\x01\0", 8));
+    Write(dir.filePath("named.zam"), std::string("neither", 7));
+
+    const QMimeDatabase mime;
+    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("walk.zam")).name(), "application/x-zam");
+    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("walk.bin")).name(), "application/x-zam");
+    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("stream.dat")).name(), "application/x-tav");
+    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("named.zam")).name(), "application/x-zam");
+}
+
+TEST(Desktop, TheDesktopEntryOpensEveryFileGivenForBothTypes)
+{
+    std::ifstream in(ZAM_SOURCE_DIR "/viewer/res/zamview.desktop");
+    std::map<std::string, std::string> entry;
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "[Desktop Entry]");
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            entry[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    EXPECT_EQ(entry["Type"], "Application");
+    EXPECT_EQ(entry["Exec"], "zamview %F");
+    EXPECT_EQ(entry["Icon"], "zamview");
+    EXPECT_EQ(entry["MimeType"], "application/x-zam;application/x-tav;");
+
+    const QMimeDatabase mime;
+    for (const char* type : {"application/x-zam", "application/x-tav"})
+        EXPECT_TRUE(mime.mimeTypeForName(QString::fromLatin1(type)).isValid()) << type;
+}
+
+TEST(Zamview, StartsOnTheSamplesAndKeepsRunning)
+{
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    viewer.setProcessEnvironment(environment);
+    QStringList samples;
+    for (const char* name : {"walk.zam", "layers.zam", "once.zam"})
+        samples.append(QStringLiteral(ZAM_SAMPLES_DIR "/") + name);
+    viewer.start(QStringLiteral(ZAM_PROGRAM_DIR "/zamview"), samples);
+    ASSERT_TRUE(viewer.waitForStarted(5000));
+    // Still running after a while: it opened the files and is playing them.
+    EXPECT_FALSE(viewer.waitForFinished(1500)) << viewer.readAllStandardError().toStdString();
+    viewer.terminate();
+    viewer.waitForFinished(5000);
+}
+
+TEST(Zamview, HelpAndBadOptionsEndAtOnce)
+{
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    viewer.setProcessEnvironment(environment);
+    viewer.start(QStringLiteral(ZAM_PROGRAM_DIR "/zamview"), {"--help"});
+    ASSERT_TRUE(viewer.waitForFinished(5000));
+    EXPECT_EQ(viewer.exitCode(), 0);
+    EXPECT_TRUE(viewer.readAllStandardOutput().contains("FILE"));
+    viewer.start(QStringLiteral(ZAM_PROGRAM_DIR "/zamview"), {"--frobnicate"});
+    ASSERT_TRUE(viewer.waitForFinished(5000));
+    EXPECT_EQ(viewer.exitCode(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "child_frame.h"
+#include "commands.h"
+#include "doc_template.h"
+#include "platform/app_settings.h"
+#include "platform/dropped_files.h"
+#include "platform/key_indicators.h"
+#include "zam_app.h"
+#include "zam_doc.h"
+#include "zam_view.h"
+
+namespace {
+
+constexpr char kAppTitle[] = "ZAMMultiView";
+
+}  // namespace
+
+CMainFrame::CMainFrame(CZAMMultiViewApp& app) : m_app(app)
+{
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setObjectName(QStringLiteral("CMainFrame"));
+
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_pMdiArea);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    UpdateRecentFileMenu();
+
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnFramesChanged);
+    qApp->installEventFilter(this);
+    resize(800, 600);
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+}
+
+QAction* CMainFrame::MakeAction(int id, const char* name, const QString& text,
+                                const QString& statusTip)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setData(id);
+    action->setStatusTip(statusTip);
+    m_actions[id] = action;
+    return action;
+}
+
+QAction* CMainFrame::CommandAction(int id) const
+{
+    auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::CreateActions()
+{
+    QAction* open = MakeAction(ID_FILE_OPEN, "ID_FILE_OPEN", tr("&Open...\tCtrl+O"),
+                               tr("Open an existing file"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setToolTip(tr("Open"));
+    open->setIcon(QIcon(QStringLiteral(":/icons/open.png")));
+    open->setIconVisibleInMenu(false);
+    connect(open, &QAction::triggered, &m_app, &CZAMMultiViewApp::OnFileOpen);
+
+    connect(MakeAction(ID_FILE_CLOSE, "ID_FILE_CLOSE", tr("&Close"), tr("Close the active file")),
+            &QAction::triggered, this, [this] {
+                if (CZAMMultiViewDoc* doc = GetActiveDocument())
+                    m_app.Template().CloseDocument(*doc);
+            });
+
+    // Ctrl+S is an accelerator without a menu item; the save request writes nothing.
+    QAction* save = MakeAction(ID_FILE_SAVE, "ID_FILE_SAVE", tr("&Save"), QString());
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addAction(save);
+    connect(save, &QAction::triggered, &m_app, &CZAMMultiViewApp::OnFileSave);
+    addAction(open);
+
+    connect(MakeAction(ID_ZAM_INFO, "ID_ZAM_INFO", tr("ZAM Information"),
+                       tr("Show the properties of the animation")),
+            &QAction::triggered, this, [this] {
+                if (CZAMMultiView* view = GetActiveView())
+                    view->OnZamInformation();
+            });
+    connect(MakeAction(ID_APP_EXIT, "ID_APP_EXIT", tr("E&xit"), tr("Quit the application")),
+            &QAction::triggered, this, &QWidget::close);
+
+    connect(MakeAction(ID_ZOOM_IN, "ID_ZOOM_IN", tr("Zoom In\t(+)"), tr("Enlarge the picture")),
+            &QAction::triggered, this, [this] {
+                if (CZAMMultiView* view = GetActiveView())
+                    view->OnZoomIn();
+            });
+    connect(MakeAction(ID_ZOOM_OUT, "ID_ZOOM_OUT", tr("Zoom Out\t(-)"), tr("Reduce the picture")),
+            &QAction::triggered, this, [this] {
+                if (CZAMMultiView* view = GetActiveView())
+                    view->OnZoomOut();
+            });
+
+    QAction* toolbar = MakeAction(ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", tr("&Toolbar"),
+                                  tr("Show or hide the toolbar"));
+    toolbar->setCheckable(true);
+    toolbar->setChecked(true);
+    connect(toolbar, &QAction::toggled, this, [this](bool on) { m_pToolBar->setVisible(on); });
+    QAction* status = MakeAction(ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", tr("&Status Bar"),
+                                 tr("Show or hide the status bar"));
+    status->setCheckable(true);
+    status->setChecked(true);
+    connect(status, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    connect(MakeAction(ID_WINDOW_NEW, "ID_WINDOW_NEW", tr("&New Window"),
+                       tr("Open another window on the active file")),
+            &QAction::triggered, this, &CMainFrame::OnWindowNew);
+    connect(MakeAction(ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", tr("&Cascade"),
+                       tr("Arrange the windows so that they overlap")),
+            &QAction::triggered, m_pMdiArea, &QMdiArea::cascadeSubWindows);
+    connect(MakeAction(ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", tr("&Tile"),
+                       tr("Arrange the windows side by side")),
+            &QAction::triggered, m_pMdiArea, &QMdiArea::tileSubWindows);
+    connect(MakeAction(ID_WINDOW_ARRANGE, "ID_WINDOW_ARRANGE", tr("&Arrange Icons"),
+                       tr("Arrange the minimised windows along the bottom")),
+            &QAction::triggered, this, &CMainFrame::OnWindowArrangeIcons);
+    connect(MakeAction(ID_WINDOW_CLOSE_ALL, "ID_WINDOW_CLOSE_ALL", tr("Close All"),
+                       tr("Close every file")),
+            &QAction::triggered, this, &CMainFrame::OnWindowCloseAll);
+
+    connect(MakeAction(ID_APP_ABOUT, "ID_APP_ABOUT", tr("&About ZAMMultiView..."),
+                       tr("Show the program's name and version")),
+            &QAction::triggered, &m_app, &CZAMMultiViewApp::OnAppAbout);
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto recentPlaceholder = [this](QMenu* file) {
+        QAction* placeholder = file->addAction(tr("Recent File"));
+        placeholder->setObjectName(QStringLiteral("ID_FILE_MRU_FILE1"));
+        placeholder->setData(static_cast<int>(ID_FILE_MRU_FILE1));
+        placeholder->setEnabled(false);
+        m_fileMenus.append(file);
+    };
+    auto viewMenu = [this] {
+        auto* view = new QMenu(tr("&View"), this);
+        view->addAction(CommandAction(ID_VIEW_TOOLBAR));
+        view->addAction(CommandAction(ID_VIEW_STATUS_BAR));
+        return view;
+    };
+    auto helpMenu = [this] {
+        auto* help = new QMenu(tr("&Help"), this);
+        help->addAction(CommandAction(ID_APP_ABOUT));
+        return help;
+    };
+
+    // Menu 128: no document window open.
+    auto* file = new QMenu(tr("&File"), this);
+    file->addAction(CommandAction(ID_FILE_OPEN));
+    file->addSeparator();
+    recentPlaceholder(file);
+    file->addSeparator();
+    file->addAction(CommandAction(ID_APP_EXIT));
+    m_frameMenus = {file, viewMenu(), helpMenu()};
+
+    // Menu 129: a document window active.
+    file = new QMenu(tr("&File"), this);
+    file->addAction(CommandAction(ID_FILE_OPEN));
+    file->addAction(CommandAction(ID_FILE_CLOSE));
+    file->addSeparator();
+    file->addAction(CommandAction(ID_ZAM_INFO));
+    file->addSeparator();
+    recentPlaceholder(file);
+    file->addSeparator();
+    file->addAction(CommandAction(ID_APP_EXIT));
+    auto* zoom = new QMenu(tr("&Zoom"), this);
+    zoom->addAction(CommandAction(ID_ZOOM_IN));
+    zoom->addAction(CommandAction(ID_ZOOM_OUT));
+    m_pWindowMenu = new QMenu(tr("&Window"), this);
+    m_pWindowMenu->addAction(CommandAction(ID_WINDOW_NEW));
+    m_pWindowMenu->addAction(CommandAction(ID_WINDOW_CASCADE));
+    m_pWindowMenu->addAction(CommandAction(ID_WINDOW_TILE_HORZ));
+    m_pWindowMenu->addAction(CommandAction(ID_WINDOW_ARRANGE));
+    m_pWindowMenu->addAction(CommandAction(ID_WINDOW_CLOSE_ALL));
+    // The open windows follow, as the MDI client lists them.
+    connect(m_pWindowMenu, &QMenu::aboutToShow, this, [this] { FillWindowList(m_pWindowMenu); });
+    m_documentMenus = {file, zoom, viewMenu(), m_pWindowMenu, helpMenu()};
+
+    ShowMenu(false);
+}
+
+void CMainFrame::ShowMenu(bool documentMenu)
+{
+    if (!menuBar()->actions().isEmpty() && documentMenu == m_bDocumentMenu)
+        return;
+    m_bDocumentMenu = documentMenu;
+    menuBar()->clear();
+    for (QMenu* menu : documentMenu ? m_documentMenus : m_frameMenus)
+        menuBar()->addMenu(menu);
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_pToolBar = new QToolBar(tr("Toolbar"), this);
+    m_pToolBar->setObjectName(QStringLiteral("ToolBar128"));
+    m_pToolBar->setIconSize(QSize(16, 15));
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_pToolBar->setMovable(true);
+    m_pToolBar->setFloatable(true);
+    m_pToolBar->addAction(CommandAction(ID_FILE_OPEN));
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_statusPanes[0] = new QLabel(tr("Ready"), this);
+    statusBar()->addWidget(m_statusPanes[0], 1);
+    const char* indicators[] = {"CAP", "NUM", "SCRL"};
+    for (int i = 1; i <= 3; ++i) {
+        auto* pane = new QLabel(this);
+        pane->setObjectName(QString::fromLatin1(indicators[i - 1]));
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        // Wide enough for its text whether the key is on or off.
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(
+                                  QString::fromLatin1(indicators[i - 1])) + 8);
+        statusBar()->addPermanentWidget(pane);
+        m_statusPanes[i] = pane;
+    }
+    UpdateKeyIndicators();
+}
+
+QLabel* CMainFrame::StatusPane(int index) const
+{
+    return index >= 0 && index < 4 ? m_statusPanes[index] : nullptr;
+}
+
+void CMainFrame::UpdateKeyIndicators()
+{
+    // An indicator shows its text while its lock is on, nothing while it is off.
+    const KeyIndicators keys = QueryKeyIndicators();
+    const bool on[] = {keys.capsLock, keys.numLock, keys.scrollLock};
+    for (int i = 1; i <= 3; ++i)
+        m_statusPanes[i]->setText(on[i - 1] ? m_statusPanes[i]->objectName() : QString());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+    case QEvent::ApplicationActivate:
+        UpdateKeyIndicators();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::UpdateRecentFileMenu()
+{
+    for (QAction* action : std::as_const(m_recentActions))
+        delete action;
+    m_recentActions.clear();
+
+    const CRecentFileList& list = m_app.RecentFiles();
+    const QString currentDir = QDir::currentPath();
+    for (QMenu* file : std::as_const(m_fileMenus)) {
+        QAction* placeholder = nullptr;
+        for (QAction* action : file->actions()) {
+            if (action->objectName() == QLatin1String("ID_FILE_MRU_FILE1"))
+                placeholder = action;
+        }
+        for (int i = 0; i < list.Files().size(); ++i) {
+            auto* entry = new QAction(list.MenuText(i, currentDir), file);
+            entry->setData(static_cast<int>(ID_FILE_MRU_FILE1) + i);
+            entry->setStatusTip(tr("Open this file"));
+            connect(entry, &QAction::triggered, &m_app, [this, i] { m_app.OnOpenRecentFile(i); });
+            file->insertAction(placeholder, entry);
+            m_recentActions.append(entry);
+        }
+        // The greyed "Recent File" stands in for an empty list.
+        placeholder->setVisible(list.Files().isEmpty());
+    }
+}
+
+CChildFrame* CMainFrame::MDIGetActive() const
+{
+    auto* frame = qobject_cast<CChildFrame*>(m_pMdiArea->currentSubWindow());
+    return frame && !frame->IsBeingDestroyed() ? frame : nullptr;
+}
+
+CZAMMultiView* CMainFrame::GetActiveView() const
+{
+    CChildFrame* frame = MDIGetActive();
+    return frame ? frame->GetView() : nullptr;
+}
+
+CZAMMultiViewDoc* CMainFrame::GetActiveDocument() const
+{
+    CChildFrame* frame = MDIGetActive();
+    return frame ? m_app.Template().DocumentOf(*frame) : nullptr;
+}
+
+void CMainFrame::OnFramesChanged()
+{
+    QList<CChildFrame*> live;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (!frame || frame->IsBeingDestroyed())
+            continue;
+        live.append(frame);
+        connect(frame, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::OnUpdateFrameTitle,
+                Qt::UniqueConnection);
+        connect(frame, &QWidget::windowTitleChanged, this, &CMainFrame::OnUpdateFrameTitle,
+                Qt::UniqueConnection);
+    }
+    // Closing the active window activates the one below it.
+    if (!MDIGetActive() && !live.isEmpty())
+        m_pMdiArea->setActiveSubWindow(live.last());
+    ShowMenu(MDIGetActive() != nullptr);
+    OnUpdateFrameTitle();
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    // While the active window is maximised the MDI client adds its title in
+    // brackets itself.
+    QString title = QString::fromLatin1(kAppTitle);
+    CChildFrame* active = MDIGetActive();
+    CZAMMultiViewDoc* doc = GetActiveDocument();
+    if (active && doc && !active->isMaximized())
+        title += QStringLiteral(" - ") + QString::fromStdString(doc->GetTitle());
+    setWindowTitle(title);
+}
+
+void CMainFrame::FillWindowList(QMenu* menu)
+{
+    for (QAction* action : std::as_const(m_windowListActions))
+        delete action;
+    m_windowListActions.clear();
+
+    CChildFrame* active = MDIGetActive();
+    int number = 0;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (!frame || frame->IsBeingDestroyed())
+            continue;
+        if (number == 0)
+            m_windowListActions.append(menu->addSeparator());
+        ++number;
+        QString title = frame->windowTitle();
+        title.replace('&', QStringLiteral("&&"));
+        QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(number).arg(title));
+        // Only the active window carries a check mark.
+        entry->setCheckable(frame == active);
+        entry->setChecked(frame == active);
+        connect(entry, &QAction::triggered, this,
+                [this, frame] { m_pMdiArea->setActiveSubWindow(frame); });
+        m_windowListActions.append(entry);
+    }
+}
+
+void CMainFrame::OnWindowNew()
+{
+    if (CZAMMultiViewDoc* doc = GetActiveDocument())
+        m_app.Template().CreateNewWindow(*doc);
+}
+
+void CMainFrame::OnWindowArrangeIcons()
+{
+    // Minimised windows in a row along the bottom, left to right, wrapping upwards.
+    const QRect area = m_pMdiArea->viewport()->rect();
+    int x = 0;
+    int bottom = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized() || !window->isVisible())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        window->move(x, bottom - size.height());
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+}
+
+void CMainFrame::OnWindowCloseAll()
+{
+    m_app.CloseAllDocuments();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    m_app.CloseAllDocuments();
+    m_app.SaveStdProfileSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HasDroppedFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QString& file : files)
+        m_app.OpenDocumentFile(file);
+}
