@@ -1,8 +1,10 @@
 // The front end: recognises the stream kind and routes every call by it.
 #include "frontend/decode.h"
 
+#include "frontend/tav_host.h"
 #include "zam/zam_header.h"
 #include "zam/zam_v1.h"
+#include "zam/zam_v2.h"
 
 namespace {
 
@@ -44,9 +46,41 @@ int DecodeReadZamV1(const std::uint8_t* file, std::size_t fileSize, int* frameCo
     return 1;
 }
 
+int DecodeReadZamV2(const std::uint8_t* file, std::size_t fileSize, int* frameCount, int* width,
+                    int* height, int* variableDelay, int* delays, int delaysCapacity,
+                    int* bitsPerPixel, int* playOnce) {
+    decoderState.kind = DecodeKindZamV2;
+    zamHeader.bitsPerPixel = DecodeKindZamV2;
+    if (ZamV2ReadHeader(file, fileSize) == nullptr) return 0;
+    // The kind is what the file declares; only two bits per pixel has a picture.
+    decoderState.kind = zamHeader.bitsPerPixel;
+    if (decoderState.kind != DecodeKindZamV2) {
+        decoderState.kind = DecodeKindNone;
+        return 0;
+    }
+    DecodeStore(frameCount, zamHeader.frameCount);
+    DecodeStore(width, zamHeader.widthBlocks * 8);
+    DecodeStore(height, zamHeader.heightBlocks * 8);
+    DecodeStore(variableDelay, static_cast<int>(zamHeader.variableDelay));
+    constexpr int tableEntries = sizeof zamHeader.delays / sizeof zamHeader.delays[0];
+    int count = zamHeader.variableDelay ? zamHeader.frameCount : 1;
+    if (count > tableEntries) count = tableEntries;
+    if (delays != nullptr)
+        for (int i = 0; i < count && i < delaysCapacity; ++i)
+            delays[i] = static_cast<int>(zamHeader.delays[i]);
+    DecodeStore(bitsPerPixel, zamHeader.bitsPerPixel);
+    DecodeStore(playOnce, zamHeader.playOnce);
+    return 1;
+}
+
 void DecodeFirstUse() {
-    // The ZAM decoders would take work buffer 2 as their working buffer here;
-    // version 1 composes in its own planes and needs none.
+    // Version 2 keeps its image cache in work buffer 1 and decodes in work
+    // buffer 2; buffers lent anew invalidate what was parsed and cached.
+    ZamV2UseWorkBuffers(decoderState.workBuffer1,
+                        decoderState.workBuffer1Size > 0 ? static_cast<std::size_t>(decoderState.workBuffer1Size) : 0,
+                        decoderState.workBuffer2,
+                        decoderState.workBuffer2Size > 0 ? static_cast<std::size_t>(decoderState.workBuffer2Size) : 0);
+    if (decoderState.kind == DecodeKindZamV2) decoderState.ready = false;
     decoderState.prepared = true;
 }
 
@@ -58,6 +92,7 @@ int DecodeReadHeader(const std::uint8_t* file, std::size_t fileSize, int* frameC
     decoderState.ready = false;
     decoderState.headerRead = true;
     decoderState.prepared = false;
+    TavHostReset();
     if (file == nullptr || fileSize < 4) return 0;
     if (file[0] == 'Z' && file[1] == 'A' && file[2] == 'M') {
         switch (ZamSelectVersion(file[3])) {
@@ -65,15 +100,16 @@ int DecodeReadHeader(const std::uint8_t* file, std::size_t fileSize, int* frameC
                 return DecodeReadZamV1(file, fileSize, frameCount, width, height, variableDelay,
                                        delays, delaysCapacity, bitsPerPixel, playOnce);
             case ZamVersion::V2:
-                decoderState.kind = DecodeKindZamV2;
-                return 0;  // version 2 is not decoded yet
+                return DecodeReadZamV2(file, fileSize, frameCount, width, height, variableDelay,
+                                       delays, delaysCapacity, bitsPerPixel, playOnce);
             case ZamVersion::Refused:
                 return 0;
         }
     }
     if (file[0] == 'T' && file[1] == 'A' && file[2] == 'V') {
         decoderState.kind = DecodeKindTav;
-        return 0;  // TAV streams are not decoded yet
+        return TavHostReadHeader(file, fileSize, frameCount, width, height, variableDelay, delays,
+                                 delaysCapacity, bitsPerPixel, playOnce);
     }
     return 0;
 }
@@ -87,14 +123,19 @@ int DecodeInit(std::uint8_t* workBuffer1, int workBuffer1Size, std::uint8_t* wor
     decoderState.workBuffer2Size = workBuffer2Size;
     decoderState.frameWidth = width;
     decoderState.frameHeight = height;
+    TavHostInit(workBuffer1, workBuffer1Size, workBuffer2, workBuffer2Size, width, height,
+                decoderState.kind);
     return 1;
 }
 
-int DecodePrepare(const std::uint8_t* /*file*/, std::size_t /*fileSize*/) {
+int DecodePrepare(const std::uint8_t* file, std::size_t fileSize) {
     if (!decoderState.prepared) DecodeFirstUse();
     switch (decoderState.kind) {
         case DecodeKindZamV1:
-            return 1;
+        case DecodeKindZamV2:
+            return 1;  // version 2 parses its tables at the first frame
+        case DecodeKindTav:
+            return TavHostPrepare(file, fileSize);
         default:
             return -1;
     }
@@ -102,6 +143,7 @@ int DecodePrepare(const std::uint8_t* /*file*/, std::size_t /*fileSize*/) {
 
 const std::uint8_t* DecodeGetPalette(int* paletteKind) {
     if (!decoderState.headerRead) return nullptr;
+    if (decoderState.kind == DecodeKindTav) return TavHostGetPalette(paletteKind);
     if (paletteKind != nullptr) *paletteKind = DecodePaletteNone;
     return decoderPalette;
 }
@@ -112,6 +154,14 @@ int DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* fr
     switch (decoderState.kind) {
         case DecodeKindZamV1:
             return ZamV1DecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
+        case DecodeKindZamV2:
+            if (!decoderState.ready) {
+                if (ZamV2Prepare(file, fileSize) == 0) return 0;
+                decoderState.ready = true;
+            }
+            return ZamV2DecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
+        case DecodeKindTav:
+            return TavHostDecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
         default:
             return 0;
     }

@@ -45,3 +45,23 @@ const std::uint8_t* DecodeGetPalette(int* paletteKind);
 // also when the frame does not fit frameBufferSize.
 int DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* frameBuffer,
                 std::size_t frameBufferSize, int index);
+
+// After DecodePrepare has returned 1 for a "TAV" stream: the object record
+// of index, read-only. decoded is 1 when the scan decoded its image; pixels
+// (then size bytes, width x height x depth / 8) lie in work buffer 1 and are
+// valid while that buffer is. Returns 1 when a record of the stream defined
+// index, 0 otherwise (also for other kinds of stream).
+struct DecodeObject {
+    int width;
+    int height;
+    int coding;
+    int keyColour;
+    int decoded;
+    const std::uint8_t* pixels;
+    int size;
+};
+int DecodeGetObject(int index, DecodeObject* object);
+
+// Whether the PNG-style decoder writes its diagnostic lines to standard
+// error (on by default). The setting holds for every thread.
+void DecodeSetDiagnostics(int enabled);

@@ -37,3 +37,9 @@ bool ZamHasMagic(const std::uint8_t* file, std::size_t fileSize);
 // Returns a pointer to byte 8, or null when the header is refused or cut short.
 const std::uint8_t* ZamV1ReadHeader(const std::uint8_t* file, std::size_t fileSize,
                                     ZamBitReader& reader);
+
+// Reads the byte-aligned version-2 header into zamHeader, bitsPerPixel
+// included (the caller decides what a value other than 2 means). Returns a
+// pointer to the first byte of the image table, or null when the header is
+// refused or cut short. Per-frame delays past the 128 of the table are skipped.
+const std::uint8_t* ZamV2ReadHeader(const std::uint8_t* file, std::size_t fileSize);

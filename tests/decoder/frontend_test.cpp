@@ -107,14 +107,16 @@ TEST(FrontEnd, ThreadsDecodeDifferentFilesAtOnce) {
         threads.emplace_back([&, i] {
             // the shared 64 KiB buffers of DecodeWhole are not for threads
             for (int round = 0; round < 20; ++round) {
-                std::vector<std::uint8_t> frame(65536);
+                std::vector<std::uint8_t> frame(65536), work1(65536), work2(34000);
                 int n = 0, w = 0, h = 0, v = 0, bpp = 0, once = 0, delays[256];
                 DecodeReadHeader(files[i].data(), files[i].size(), &n, &w, &h, &v, delays, 256, &bpp, &once);
+                DecodeInit(work1.data(), static_cast<int>(work1.size()), work2.data(),
+                           static_cast<int>(work2.size()), w, h);
                 together[i].clear();
                 for (int k = 0; k < n; ++k) {
                     std::fill(frame.begin(), frame.end(), 0);
                     DecodeFrame(files[i].data(), files[i].size(), frame.data(), frame.size(), k);
-                    together[i].emplace_back(frame.begin(), frame.begin() + w * h / 8);
+                    together[i].emplace_back(frame.begin(), frame.begin() + w * h * bpp / 8);
                 }
             }
         });

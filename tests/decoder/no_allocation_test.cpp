@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
 #include "decode_helpers.h"
@@ -64,6 +65,29 @@ TEST(NoAllocation, CompleteDecodesOfEverySample) {
     const auto samples = SampleFiles();
     ASSERT_FALSE(samples.empty());
     for (const auto& path : samples) EXPECT_EQ(AllocationsDecoding(ReadFileBytes(path)), 0) << path;
+}
+
+TEST(NoAllocation, ScansOfEveryTavSample) {
+    int scanned = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".tav") continue;
+        const std::vector<std::uint8_t> file = ReadFileBytes(entry.path());
+        static std::uint8_t work1[65536], work2[34000];
+        int delays[256], frameCount = 0, width = 0, height = 0, variableDelay = 0, bpp = 0, playOnce = 0;
+        int kind = 0, prepared = 0;
+        allocations = 0;
+        counting = true;
+        const int header = DecodeReadHeader(file.data(), file.size(), &frameCount, &width, &height,
+                                            &variableDelay, delays, 256, &bpp, &playOnce);
+        DecodeInit(work1, sizeof work1, work2, sizeof work2, width ? width : 256, height ? height : 256);
+        while (header == 1 && prepared == 0) prepared = DecodePrepare(file.data(), file.size());
+        DecodeGetPalette(&kind);
+        counting = false;
+        EXPECT_EQ(prepared, 1) << entry.path();
+        EXPECT_EQ(allocations, 0) << entry.path();
+        ++scanned;
+    }
+    EXPECT_GT(scanned, 0);
 }
 
 }  // namespace

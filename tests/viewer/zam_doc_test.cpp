@@ -293,12 +293,16 @@ TEST(DocumentOnSamples, EverySampleOpens)
         EXPECT_TRUE(opened.messages.empty());
         ASSERT_EQ(document.m_frames.size(), static_cast<std::size_t>(document.m_nFrameCount));
         ASSERT_EQ(document.m_delays.size(), document.m_frames.size());
-        for (std::int32_t delay : document.m_delays)
-            EXPECT_EQ(delay, document.m_headerDelays.at(0));
+        // One-bit animations play every frame with the first delay.
+        const bool perFrame = document.m_nBitsPerPixel != 1 && document.m_nVariableDelay == 1;
+        for (std::size_t i = 0; i < document.m_delays.size(); ++i)
+            EXPECT_EQ(document.m_delays[i], document.m_headerDelays.at(perFrame ? i : 0));
+        // Four greys are held as 4-bit images.
+        const int bitCount = document.m_nBitsPerPixel == 2 ? 4 : document.m_nBitsPerPixel;
         for (const auto& image : document.m_frames) {
             EXPECT_EQ(image->GetWidth(), document.m_nWidth);
             EXPECT_EQ(image->GetHeight(), document.m_nHeight);
-            EXPECT_EQ(image->GetBitCount(), document.m_nBitsPerPixel);
+            EXPECT_EQ(image->GetBitCount(), bitCount);
         }
     }
 }

@@ -16,6 +16,8 @@
 #include "doc_test_support.h"
 #include "platform/message_sink.h"
 #include "zam_doc.h"
+#include "tav_range_encoder.h"
+#include "tav_writer.h"
 #include "zam_v1_writer.h"
 
 namespace {
@@ -444,6 +446,179 @@ TEST_F(ZamtoolRun, InputFileIsNeverWritten)
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(statAfter.st_mtim.tv_sec, statBefore.st_mtim.tv_sec);
     EXPECT_EQ(statAfter.st_mtim.tv_nsec, statBefore.st_mtim.tv_nsec);
+}
+
+// ---------------------------------------------------------------------------
+// TAV streams: info and the objects command.
+
+// A 4-bit stream with a palette of 16 colours and three objects: a range-coded
+// one, one of an unknown coding (passed over), and a PNG one.
+const std::vector<std::uint8_t> kRangeObject = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x10};
+const std::vector<std::uint8_t> kPngObject = {0xFF, 0x0F, 0xF0, 0x5A};
+
+std::vector<std::uint8_t> TavPalette16()
+{
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {std::uint8_t(16 * i), std::uint8_t(255 - 16 * i), std::uint8_t(7 * i)});
+    return palette;
+}
+
+std::vector<std::uint8_t> ObjectsFile()
+{
+    TavWriter w;
+    w.Header(TavJoin({TavImageRecord(32, 16, 4, 1), TavFramesRecord(0), TavPaletteRecord(1, TavPalette16())}));
+    w.Object({.index = 4, .width = 6, .height = 3, .coding = 0, .keyColour = 1}, TavRangeEncode(kRangeObject));
+    w.Object({.index = 7, .width = 8, .height = 8, .coding = 5, .keyColour = 2}, TavBytes(20, 1));
+    w.Object({.index = 9, .width = 4, .height = 2, .coding = 16, .keyColour = 3}, TavPngObjectData(kPngObject, 2));
+    return w.End().Bytes();
+}
+
+class ZamtoolTav : public ZamtoolRun {
+protected:
+    void SetUp() override
+    {
+        ZamtoolRun::SetUp();
+        const std::vector<std::uint8_t> file = ObjectsFile();
+        WriteBytes(dir / "objects.tav", file);
+        WriteBytes(dir / "cut.tav", std::vector<std::uint8_t>(file.begin(), file.end() - 10));
+    }
+};
+
+TEST_F(ZamtoolTav, InfoJsonListsEveryObjectRecord)
+{
+    ToolRun run = Zamtool({"info", "--json", "--quiet", "objects.tav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "{\"file\": \"objects.tav\", \"format\": \"tav\", \"kind\": 8, \"frameCount\": 0, "
+              "\"width\": 32, \"height\": 16, \"variableDelay\": 0, \"delays\": [0], \"frameDelays\": [], "
+              "\"bitsPerPixel\": 4, \"playOnce\": 1, \"paletteKind\": 1, \"compression\": \"RLA\", \"objects\": ["
+              "{\"index\": 4, \"width\": 6, \"height\": 3, \"coding\": 0, \"keyColour\": 1, \"decoded\": true}, "
+              "{\"index\": 7, \"width\": 8, \"height\": 8, \"coding\": 5, \"keyColour\": 2, \"decoded\": false}, "
+              "{\"index\": 9, \"width\": 4, \"height\": 2, \"coding\": 16, \"keyColour\": 3, \"decoded\": true}]}\n");
+}
+
+TEST_F(ZamtoolTav, ObjectsAsIndexedPngWithTheStreamPalette)
+{
+    ToolRun run = Zamtool({"objects", "objects.tav", "-o", "out", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "object-007.png"));
+    struct Expected {
+        const char* name;
+        int width;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<std::uint8_t> palette = TavPalette16();
+    for (const Expected& e : {Expected{"object-004.png", 6, kRangeObject}, Expected{"object-009.png", 4, kPngObject}}) {
+        SCOPED_TRACE(e.name);
+        PngFile png;
+        ASSERT_TRUE(ReadPng(dir / "out" / e.name, png));
+        EXPECT_EQ(png.width, static_cast<png_uint_32>(e.width));
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bitDepth, 4);
+        ASSERT_EQ(png.palette.size(), 16u);
+        for (int c = 0; c < 16; ++c) {
+            EXPECT_EQ(png.palette[c].red, palette[3 * c]);
+            EXPECT_EQ(png.palette[c].green, palette[3 * c + 1]);
+            EXPECT_EQ(png.palette[c].blue, palette[3 * c + 2]);
+        }
+        const std::size_t rowBytes = static_cast<std::size_t>(e.width) / 2;
+        ASSERT_EQ(png.rows.size() * rowBytes, e.bytes.size());
+        for (std::size_t y = 0; y < png.rows.size(); ++y)
+            EXPECT_EQ(std::vector<std::uint8_t>(png.rows[y].begin(), png.rows[y].begin() + rowBytes),
+                      std::vector<std::uint8_t>(e.bytes.begin() + y * rowBytes, e.bytes.begin() + (y + 1) * rowBytes))
+                << "row " << y;
+    }
+}
+
+TEST_F(ZamtoolTav, RawObjectsHoldExactlyTheDecodedBytes)
+{
+    ToolRun run = Zamtool({"objects", "objects.tav", "-o", "raw", "--raw", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "raw" / "object-004.raw"), kRangeObject);
+    EXPECT_EQ(ReadBytes(dir / "raw" / "object-009.raw"), kPngObject);
+    EXPECT_FALSE(std::filesystem::exists(dir / "raw" / "object-007.raw"));
+}
+
+TEST_F(ZamtoolTav, QuietSilencesThePngDiagnostics)
+{
+    ToolRun loud = Zamtool({"objects", "objects.tav", "-o", "loud"});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_NE(loud.err.find("Starting decoding"), std::string::npos) << loud.err;
+    ToolRun quiet = Zamtool({"info", "objects.tav", "--quiet"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(ZamtoolTav, FailuresWriteNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;  // in the single line on standard error
+    };
+    const Case cases[] = {
+        {{"objects", "cut.tav", "-o", "out", "--quiet"}, 1, "zamtool: cut.tav: ZAM Decoding ERROR\n"},
+        {{"objects", "walk.zam", "-o", "out"}, 1, "zamtool: walk.zam: not a TAV stream: it has no objects\n"},
+        {{"objects", "missing.tav", "-o", "out"}, 1, "zamtool: missing.tav: File open error!\n"},
+        {{"objects", "objects.tav"}, 2, "objects: -o DIR is required"},
+        {{"objects", "objects.tav", "cut.tav", "-o", "out"}, 2, "objects: exactly one FILE"},
+        {{"objects", "objects.tav", "-o", "out", "--json"}, 2, "unknown option '--json'"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = Zamtool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.arguments[1];
+    }
+}
+
+TEST_F(ZamtoolTav, FramesAreNotComposedYetButObjectsAreThere)
+{
+    TavWriter w;
+    w.Header(TavJoin({TavImageRecord(16, 16, 8, 0), TavFramesRecord(1)}));
+    w.Object({.index = 1, .width = 3, .height = 3, .coding = 0}, TavRangeEncode({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    WriteBytes(dir / "frames.tav", w.Frame({0, 0}).End().Bytes());
+    ToolRun info = Zamtool({"info", "frames.tav"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, "zamtool: frames.tav: ZAM Decoding fail\n");
+    ToolRun objects = Zamtool({"objects", "frames.tav", "-o", "out", "--raw"});
+    ASSERT_EQ(objects.status, 0) << objects.err;
+    EXPECT_EQ(ReadBytes(dir / "out" / "object-001.raw"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(ZamtoolTav, ObjectsOfEveryTavSample)
+{
+    std::vector<std::filesystem::path> samples;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR))
+        if (entry.path().extension() == ".tav")
+            samples.push_back(entry.path());
+    if (samples.empty())
+        GTEST_SKIP() << "no TAV samples in " << ZAM_SAMPLES_DIR;
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.string());
+        ToolRun info = Zamtool({"info", "--json", "--quiet", sample.string()});
+        ASSERT_EQ(info.status, 0) << info.err;
+        // Every coding is there: range, deflate, PNG and one passed over.
+        for (const char* coding : {"\"coding\": 0,", "\"coding\": 1,", "\"coding\": 16,", "\"decoded\": false"})
+            EXPECT_NE(info.out.find(coding), std::string::npos) << coding << "\n" << info.out;
+        const std::filesystem::path out = dir / sample.stem();
+        ToolRun raw = Zamtool({"objects", sample.string(), "-o", out.string(), "--raw", "--quiet"});
+        ASSERT_EQ(raw.status, 0) << raw.err;
+        ToolRun png = Zamtool({"objects", sample.string(), "-o", out.string(), "--quiet"});
+        ASSERT_EQ(png.status, 0) << png.err;
+        int written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            ++written;
+            if (entry.path().extension() == ".png") {
+                PngFile file;
+                EXPECT_TRUE(ReadPng(entry.path(), file)) << entry.path();
+            }
+        }
+        EXPECT_EQ(written, 6);  // three decoded objects, twice
+    }
 }
 
 }  // namespace

@@ -16,12 +16,17 @@ const char* ZamtoolUsage()
 {
     return "usage: zamtool info FILE... [--json]\n"
            "       zamtool frames FILE -o DIR [--raw]\n"
+           "       zamtool objects FILE -o DIR [--raw]\n"
            "       zamtool --help | --version\n"
            "\n"
            "  info     print the properties of each ZAM or TAV file\n"
            "           --json  one JSON object per file (an array for several files)\n"
            "  frames   write every frame to DIR as frame-000.png, frame-001.png, ...\n"
-           "           --raw   write the decoded frame bytes as frame-000.raw, ... instead\n";
+           "           --raw   write the decoded frame bytes as frame-000.raw, ... instead\n"
+           "  objects  write every decoded object image of a TAV stream to DIR as\n"
+           "           object-III.png (III: the object index)\n"
+           "           --raw   write the decoded object bytes as object-III.raw instead\n"
+           "  --quiet  (any command) leave out the PNG-style decoder's diagnostics\n";
 }
 
 ZamtoolCommandLine ZamtoolParseCommandLine(const std::vector<std::string>& arguments)
@@ -49,9 +54,13 @@ ZamtoolCommandLine ZamtoolParseCommandLine(const std::vector<std::string>& argum
         commandLine.action = ZamtoolCommandLine::Action::Info;
     else if (command == "frames")
         commandLine.action = ZamtoolCommandLine::Action::Frames;
+    else if (command == "objects")
+        commandLine.action = ZamtoolCommandLine::Action::Objects;
     else
         return ZamtoolUsageError("unknown command '" + command + "'");
-    const bool frames = commandLine.action == ZamtoolCommandLine::Action::Frames;
+    // frames and objects take the same options.
+    const bool frames = commandLine.action == ZamtoolCommandLine::Action::Frames ||
+                        commandLine.action == ZamtoolCommandLine::Action::Objects;
 
     bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -60,6 +69,8 @@ ZamtoolCommandLine ZamtoolParseCommandLine(const std::vector<std::string>& argum
             commandLine.files.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
+        } else if (argument == "--quiet") {
+            commandLine.quiet = true;
         } else if (!frames && argument == "--json") {
             commandLine.json = true;
         } else if (frames && argument == "--raw") {
@@ -76,8 +87,8 @@ ZamtoolCommandLine ZamtoolParseCommandLine(const std::vector<std::string>& argum
     if (commandLine.files.empty())
         return ZamtoolUsageError(command + ": no FILE given");
     if (frames && commandLine.files.size() != 1)
-        return ZamtoolUsageError("frames: exactly one FILE");
+        return ZamtoolUsageError(command + ": exactly one FILE");
     if (frames && commandLine.outputDirectory.empty())
-        return ZamtoolUsageError("frames: -o DIR is required");
+        return ZamtoolUsageError(command + ": -o DIR is required");
     return commandLine;
 }

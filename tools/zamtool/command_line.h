@@ -5,13 +5,14 @@
 #include <vector>
 
 struct ZamtoolCommandLine {
-    enum class Action { Help, Version, Info, Frames, UsageError };
+    enum class Action { Help, Version, Info, Frames, Objects, UsageError };
 
     Action action = Action::UsageError;
     std::vector<std::string> files;
-    std::string outputDirectory;  // frames: -o DIR
+    std::string outputDirectory;  // frames, objects: -o DIR
     bool json = false;            // info: --json
-    bool raw = false;             // frames: --raw
+    bool raw = false;             // frames, objects: --raw
+    bool quiet = false;           // --quiet: no decoder diagnostics on standard error
     std::string error;            // UsageError: what was wrong
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "frontend/decode.h"
 #include "stream_format.h"
 
 namespace {
@@ -46,6 +47,26 @@ std::string InfoList(const std::vector<T>& values, const char* separator)
         list += std::to_string(values[i]);
     }
     return list;
+}
+
+// The object records of the stream the decoder scanned last, which is the
+// document's when it was opened just before.
+std::string InfoObjectsJson()
+{
+    std::string json = "[";
+    for (int index = 0; index < 128; ++index) {
+        DecodeObject object{};
+        if (DecodeGetObject(index, &object) != 1)
+            continue;
+        if (json.size() > 1)
+            json += ", ";
+        json += "{\"index\": " + std::to_string(index) + ", \"width\": " + std::to_string(object.width) +
+                ", \"height\": " + std::to_string(object.height) +
+                ", \"coding\": " + std::to_string(object.coding) +
+                ", \"keyColour\": " + std::to_string(object.keyColour) +
+                ", \"decoded\": " + (object.decoded ? "true" : "false") + "}";
+    }
+    return json + "]";
 }
 
 }  // namespace
@@ -129,5 +150,7 @@ std::string ZamtoolInfoJson(const std::string& file, const CZAMMultiViewDoc& doc
     field("playOnce", std::to_string(document.m_nPlayOnce));
     field("paletteKind", std::to_string(document.m_nPaletteType));
     field("compression", ZamtoolJsonString(InfoCompression(document.m_nCompression)));
+    if (document.m_streamFormat == StreamFormat::Tav)
+        field("objects", InfoObjectsJson());
     return json + "}";
 }

@@ -4,12 +4,19 @@
 #include <vector>
 
 #include "command_line.h"
+#include "frontend/decode.h"
 #include "frames.h"
 #include "info.h"
+#include "objects.h"
 #include "open_file.h"
 #include "zam_doc.h"
 
 namespace {
+
+void ZamtoolSetQuiet(bool quiet)
+{
+    DecodeSetDiagnostics(quiet ? 0 : 1);
+}
 
 int ZamtoolInfo(const ZamtoolCommandLine& commandLine)
 {
@@ -45,6 +52,7 @@ int main(int argc, char** argv)
 {
     ZamtoolCommandLine commandLine =
         ZamtoolParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    ZamtoolSetQuiet(commandLine.quiet);
     switch (commandLine.action) {
     case ZamtoolCommandLine::Action::Help:
         std::fputs(ZamtoolUsage(), stdout);
@@ -57,6 +65,9 @@ int main(int argc, char** argv)
     case ZamtoolCommandLine::Action::Frames:
         return ZamtoolExportFrames(commandLine.files[0], commandLine.outputDirectory,
                                    commandLine.raw);
+    case ZamtoolCommandLine::Action::Objects:
+        return ZamtoolExportObjects(commandLine.files[0], commandLine.outputDirectory,
+                                    commandLine.raw);
     case ZamtoolCommandLine::Action::UsageError:
         break;
     }

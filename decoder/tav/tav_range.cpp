@@ -1,0 +1,299 @@
+// The range decoder of coding 0: one batch of groups per call, resumable
+// between windows of coded data.
+#include "tav/tav_range.h"
+
+#include <cstring>
+
+constinit thread_local TavRangeModel tavRangeModel{};
+constinit thread_local TavRangeState tavRangeState{};
+
+namespace {
+
+constexpr std::uint32_t TavRangeUniformTotal = 257;
+
+// The coder while a call runs: the window, the code value and the range.
+struct TavRangeCoder {
+    const std::uint8_t* window;
+    int windowLength;
+    int position;  // next byte of the window
+    std::uint32_t code;
+    std::uint32_t range;
+};
+
+// The slot in [0, 256) whose interval [t[slot], t[slot + 1]) holds target,
+// given t[0] <= target < t[256].
+int TavRangeSearch(const std::uint8_t* t, std::uint32_t target) {
+    int lo = 0, hi = 256, mid = 128;
+    do {
+        if (target >= t[mid])
+            lo = mid;
+        else
+            hi = mid;
+        mid = (lo + hi) >> 1;
+    } while (mid != lo);
+    return lo;
+}
+
+// Decodes one symbol through the escapes: a byte value, TavRangeEnd, or -1
+// when the window runs out. mode tells where the byte was found.
+int TavRangeSymbol(TavRangeCoder& c, int& mode) {
+    TavRangeModel& m = tavRangeModel;
+    const std::uint8_t* context = m.contexts + TavRangeTableBytes * m.context;
+    mode = m.mode;
+    for (;;) {
+        const std::uint8_t* t = mode == TavRangeModeOrder1 ? context : m.order0;
+        std::uint32_t total = mode == TavRangeModeUniform ? TavRangeUniformTotal : t[257];
+        if (total == 0) total = 1;  // never from our own counting
+        while (c.range <= 256) {
+            if (c.position >= c.windowLength) return -1;
+            c.code = (c.code << 8) | c.window[c.position++];
+            c.range <<= 8;
+        }
+        const std::uint32_t r = c.range / total;
+        const std::uint32_t target = c.code / r;
+        std::uint32_t low, high;
+        int symbol;
+        if (mode == TavRangeModeUniform) {
+            if (target >= 256) {
+                low = 256;
+                symbol = 255;
+            } else {
+                low = target;
+                symbol = target == 0 ? TavRangeEnd : static_cast<int>(target) - 1;
+            }
+            high = low + 1;
+        } else if (target >= t[256]) {
+            low = t[256];
+            high = t[257];
+            symbol = TavRangeEscape;
+        } else {
+            int slot;
+            if (mode == TavRangeModeOrder1 && target >= t[255])
+                slot = 255;
+            else if (mode == TavRangeModeOrder1 && target >= t[254])
+                slot = 254;
+            else
+                slot = TavRangeSearch(t, target);
+            low = t[slot];
+            high = t[slot + 1];
+            symbol = mode == TavRangeModeOrder1 ? TavRangeSlot(slot, m.context) : slot;
+        }
+        c.range = r * (high - low);
+        c.code -= r * low;
+        if (symbol != TavRangeEscape) return symbol;
+        --mode;
+    }
+}
+
+void TavRangeLearn(int value, int mode) {
+    TavRangeModel& m = tavRangeModel;
+    TavRangeCount(m.contexts + TavRangeTableBytes * m.context, TavRangeSlot(value, m.context));
+    if (mode <= TavRangeModeOrder0) TavRangeCount(m.order0, value);
+    m.mode = TavRangeModeOrder1;
+    m.context = value >> 1;
+}
+
+// The outcome of decoding, outputting and learning one symbol.
+enum : int {
+    TavRangeStepByte = 0,
+    TavRangeStepEnd = 1,
+    TavRangeStepFailed = 2,
+};
+
+struct TavRangeOutput {
+    std::uint8_t* pixels;
+    int pixelsSize;
+};
+
+int TavRangeStep(TavRangeCoder& c, const TavRangeOutput& out, int& value) {
+    int mode = 0;
+    value = TavRangeSymbol(c, mode);
+    if (value < 0) return TavRangeStepFailed;
+    if (value == TavRangeEnd) return TavRangeStepEnd;
+    TavRangeState& s = tavRangeState;
+    if (s.outputCount >= out.pixelsSize) return TavRangeStepFailed;
+    out.pixels[s.outputCount++] = static_cast<std::uint8_t>(value);
+    TavRangeLearn(value, mode);
+    return TavRangeStepByte;
+}
+
+// The next run flag (0 or 1), or -1 past the F flags of the header.
+int TavRangeNextFlag() {
+    TavRangeState& s = tavRangeState;
+    if (s.flagByte * 8 + s.flagBit >= s.flagCount) return -1;
+    const int flag = (s.flags[s.flagByte] >> (7 - s.flagBit)) & 1;
+    if (++s.flagBit == 8) {
+        s.flagBit = 0;
+        ++s.flagByte;
+    }
+    return flag;
+}
+
+// The next run-length nibble, or -1 past the M nibbles of the header.
+int TavRangeNextNibble() {
+    TavRangeState& s = tavRangeState;
+    if (s.nibbleByte * 2 + s.nibbleLow >= s.nibbleCount) return -1;
+    const std::uint8_t b = s.nibbles[s.nibbleByte];
+    if (s.nibbleLow) {
+        s.nibbleLow = 0;
+        ++s.nibbleByte;
+        return b & 0x0F;
+    }
+    s.nibbleLow = 1;
+    return b >> 4;
+}
+
+// One group: three symbols, and after three equal ones a run and the symbols
+// that end it.
+int TavRangeGroup(TavRangeCoder& c, const TavRangeOutput& out) {
+    int a = 0, b = 0, v = 0;
+    int step = TavRangeStep(c, out, a);
+    if (step != TavRangeStepByte) return step;
+    step = TavRangeStep(c, out, b);
+    if (step != TavRangeStepByte) return step;
+    step = TavRangeStep(c, out, v);
+    if (step != TavRangeStepByte) return step;
+    if (a != b || b != v) return TavRangeStepByte;
+
+    TavRangeState& s = tavRangeState;
+    const int flag = TavRangeNextFlag();
+    if (flag < 0) return TavRangeStepFailed;
+    int n = 0;
+    if (flag == 1) {
+        const int nibble = TavRangeNextNibble();
+        if (nibble < 0) return TavRangeStepFailed;
+        n = nibble * 8;
+    }
+    if (n > out.pixelsSize - s.outputCount) return TavRangeStepFailed;
+    std::memset(out.pixels + s.outputCount, a, static_cast<std::size_t>(n));
+    s.outputCount += n;
+    // A full run of 120 is followed by one symbol of any value; a shorter one
+    // goes on while the symbols repeat it, and the first other one ends it.
+    if (n == 120) return TavRangeStep(c, out, v);
+    do {
+        step = TavRangeStep(c, out, v);
+    } while (step == TavRangeStepByte && v == a);
+    return step;
+}
+
+int TavRangeFinish(TavRangeResult* result, int type, int offset, int length) {
+    result->type = type;
+    result->offset = offset;
+    result->length = length;
+    if (type == TavRangeFailed || type == TavRangeDone) tavRangeState.phase = TavRangePhase::Start;
+    return type;
+}
+
+int TavRangeRead16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+
+void TavRangeClearModel() {
+    TavRangeModel& m = tavRangeModel;
+    std::memset(m.contexts, 0, TavRangeModelBytes);
+    for (int i = 0; i < TavRangeContexts; ++i) m.contexts[TavRangeTableBytes * i + 257] = 1;
+    // A fresh order-0 table gives byte 255 the interval [0, 5) and the escape [5, 6).
+    std::memset(m.order0, 0, sizeof m.order0);
+    m.order0[256] = 5;
+    m.order0[257] = 6;
+    m.mode = TavRangeModeOrder1;
+    m.context = 0;
+}
+
+// The first window: the run channel, the model and the start of the coder.
+int TavRangeHeader(const std::uint8_t* window, int windowLength, TavRangeResult* result) {
+    TavRangeState& s = tavRangeState;
+    if (windowLength < 4) return TavRangeFinish(result, TavRangeFailed, 0, TavRangeWindowBytes);
+    const int flagCount = TavRangeRead16(window);
+    const int nibbleCount = TavRangeRead16(window + 2);
+    const int flagBytes = (flagCount + 7) >> 3;
+    const int nibbleBytes = (nibbleCount + 1) >> 1;
+    const int codeStart = 4 + flagBytes + nibbleBytes;
+    if (flagBytes > TavRangeMaxFlagBytes || nibbleBytes > TavRangeMaxNibbleBytes ||
+        codeStart + 2 > windowLength)
+        return TavRangeFinish(result, TavRangeFailed, 0, TavRangeWindowBytes);
+    s.flagCount = flagCount;
+    s.nibbleCount = nibbleCount;
+    std::memcpy(s.flags, window + 4, static_cast<std::size_t>(flagBytes));
+    std::memcpy(s.nibbles, window + 4 + flagBytes, static_cast<std::size_t>(nibbleBytes));
+    TavRangeClearModel();
+    s.code = window[codeStart + 1];  // the byte before it is never used
+    s.range = 256;
+    s.outputCount = 0;
+    s.flagByte = s.flagBit = 0;
+    s.nibbleByte = s.nibbleLow = 0;
+    s.consumed = 0;
+    s.windowOffset = codeStart + 2;
+    s.phase = TavRangePhase::FreshWindow;
+    return TavRangeFinish(result, TavRangeNeedData, s.windowOffset, TavRangeWindowBytes);
+}
+
+}  // namespace
+
+void TavRangeCount(std::uint8_t* table, int slot) {
+    // No count exceeds c[256] <= 254 before the addition, so adding 1 to every
+    // byte of a word never carries into the next byte.
+    int i = slot + 1;
+    for (; i + 8 <= 257; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, table + i, sizeof word);
+        word += 0x0101010101010101u;
+        std::memcpy(table + i, &word, sizeof word);
+    }
+    for (; i <= 256; ++i) ++table[i];
+    if (table[256] >= 255)
+        for (i = 0; i <= 256; ++i) table[i] >>= 1;
+    table[257] = static_cast<std::uint8_t>(table[256] + 1);
+}
+
+int TavRangeSetup(std::uint8_t* workBuffer2, int workBuffer2Size) {
+    const bool available = workBuffer2 != nullptr && workBuffer2Size >= TavRangeModelBytes;
+    tavRangeModel.contexts = available ? workBuffer2 : nullptr;
+    return available ? 0 : 1;
+}
+
+void TavRangeReset() {
+    tavRangeState.phase = TavRangePhase::Start;
+    tavRangeState.outputCount = 0;
+}
+
+int TavRangeDecode(const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+                   int pixelsSize, TavRangeResult* result) {
+    TavRangeState& s = tavRangeState;
+    TavRangeResult unused{};
+    if (result == nullptr) result = &unused;
+    if (tavRangeModel.contexts == nullptr)
+        return TavRangeFinish(result, TavRangeFailed, 0, TavRangeWindowBytes);
+    if (windowLength > TavRangeWindowBytes) windowLength = TavRangeWindowBytes;
+    if (window == nullptr || windowLength < 0) windowLength = 0;
+    switch (s.phase) {
+        case TavRangePhase::Start:
+            s.phase = TavRangePhase::HeaderAwaited;
+            return TavRangeFinish(result, TavRangeNeedData, 0, TavRangeWindowBytes);
+        case TavRangePhase::HeaderAwaited:
+            return TavRangeHeader(window, windowLength, result);
+        case TavRangePhase::FreshWindow:
+            s.consumed = 0;
+            break;
+        case TavRangePhase::Continuing:
+            break;
+    }
+
+    TavRangeCoder c{window, windowLength, s.consumed, s.code, s.range};
+    const TavRangeOutput out{pixels, pixels != nullptr && pixelsSize > 0 ? pixelsSize : 0};
+    int step = TavRangeStepByte;
+    for (s.groups = 0; s.groups < TavRangeBatchGroups && step == TavRangeStepByte; ++s.groups)
+        step = TavRangeGroup(c, out);
+    s.code = c.code;
+    s.range = c.range;
+    s.consumed = c.position;
+
+    if (step == TavRangeStepFailed) return TavRangeFinish(result, TavRangeFailed, s.windowOffset, 0);
+    if (step == TavRangeStepEnd) return TavRangeFinish(result, TavRangeDone, s.windowOffset, 0);
+    if (s.consumed < TavRangeRefillAt) {
+        s.phase = TavRangePhase::Continuing;
+        return TavRangeFinish(result, TavRangeYield, s.windowOffset, 0);
+    }
+    s.windowOffset += s.consumed;
+    s.consumed = 0;
+    s.phase = TavRangePhase::FreshWindow;
+    return TavRangeFinish(result, TavRangeNeedData, s.windowOffset, TavRangeWindowBytes);
+}

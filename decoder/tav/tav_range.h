@@ -1,0 +1,116 @@
+// Range-coded object images (coding 0): an adaptive range coder over an
+// order-1 context model with an order-0 fallback and a uniform last resort,
+// plus a side channel of run flags and run-length nibbles.
+//
+// Coded data of one object, offsets from its first data byte:
+//   0  F, the number of run flags (2 bytes, big-endian)
+//   2  M, the number of run-length nibbles (2 bytes)
+//   4  ceil(F / 8) flag bytes, most significant bit first
+//      ceil(M / 2) nibble bytes, high nibble first
+//      the coded symbols: one byte skipped, then the code value
+//
+// The decoder is resumable. The stream machine calls TavRangeDecode again and
+// again with the same result record: it serves every need-data result with the
+// bytes asked for (at most 2,000 from the given offset, fewer at the end of the
+// object's data) and passes their count as windowLength, hands back control on
+// a yield and passes the same window again, and stops on done or failed.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TavRangeTableBytes = 260;  // c[0..256], the total c[257], 2 spare
+constexpr int TavRangeContexts = 128;
+constexpr int TavRangeModelBytes = TavRangeContexts * TavRangeTableBytes;  // 33,280
+constexpr int TavRangeWindowBytes = 2000;
+constexpr int TavRangeRefillAt = 1800;   // consumed bytes that call for a new window
+constexpr int TavRangeBatchGroups = 50;  // groups decoded per call
+constexpr int TavRangeMaxFlagBytes = 1000;
+constexpr int TavRangeMaxNibbleBytes = 2000;
+constexpr int TavRangeEscape = 256;      // symbol of the escape interval
+constexpr int TavRangeEnd = 257;         // the end symbol (uniform target 0)
+
+// Result types.
+enum : int {
+    TavRangeFailed = -1,
+    TavRangeDone = 0,
+    TavRangeNeedData = 1,
+    TavRangeYield = 2,
+};
+
+struct TavRangeResult {
+    int type;
+    int offset;  // need data: from the first data byte of the object
+    int length;  // need data: bytes wanted (2,000)
+};
+
+// Model modes.
+enum : int {
+    TavRangeModeUniform = -1,
+    TavRangeModeOrder0 = 0,
+    TavRangeModeOrder1 = 1,
+};
+
+struct TavRangeModel {
+    std::uint8_t* contexts;  // 128 order-1 tables in work buffer 2; null when unavailable
+    std::uint8_t order0[TavRangeTableBytes];
+    int mode;
+    int context;  // previous byte >> 1
+};
+
+enum class TavRangePhase : std::uint8_t {
+    Start,
+    HeaderAwaited,
+    FreshWindow,
+    Continuing,
+};
+
+struct TavRangeState {
+    TavRangePhase phase;
+    std::uint32_t code;
+    std::uint32_t range;
+    int outputCount;
+    int flagCount;    // F
+    int nibbleCount;  // M
+    int flagByte;
+    int flagBit;      // 0..7, from the most significant bit
+    int nibbleByte;
+    int nibbleLow;    // 0: the high half is next
+    int windowOffset; // of the current window, from the first data byte
+    int consumed;     // bytes read from the current window
+    int groups;       // groups decoded in the current call
+    std::uint8_t flags[TavRangeMaxFlagBytes];
+    std::uint8_t nibbles[TavRangeMaxNibbleBytes];
+};
+
+extern constinit thread_local TavRangeModel tavRangeModel;
+extern constinit thread_local TavRangeState tavRangeState;
+
+// Places the 128 context tables at the start of work buffer 2. 0 when it holds
+// at least 33,280 bytes; 1 otherwise, and every later decode fails.
+int TavRangeSetup(std::uint8_t* workBuffer2, int workBuffer2Size);
+
+// Starts a new object: the next decode asks for its first window; nothing is
+// output yet.
+void TavRangeReset();
+
+// One step of the decoder; fills result and returns its type. window holds the
+// windowLength bytes served for the last need-data result; pixels is the
+// object's storage of pixelsSize bytes. Failed when the model is unavailable,
+// when the flag and nibble bytes with the two starting code bytes do not fit
+// the first window or their storage, when a batch would read past its window
+// or take more run flags or nibbles than the header gives, and when the image
+// would write past pixelsSize bytes. After done or failed the phase is Start.
+int TavRangeDecode(const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+                   int pixelsSize, TavRangeResult* result);
+
+// The slot of value v in the order-1 table of context k: the pair 2k, 2k + 1
+// and the pair 254, 255 exchange places. The mapping is its own inverse.
+constexpr int TavRangeSlot(int v, int k) {
+    if ((v >> 1) == k) return 254 + (v & 1);
+    if ((v >> 1) == 127) return 2 * k + (v & 1);
+    return v;
+}
+
+// Adds one occurrence of the value in slot to a table: c[slot + 1..256] grow
+// by 1, all counts halve once c[256] reaches 255, and c[257] = c[256] + 1.
+void TavRangeCount(std::uint8_t* table, int slot);

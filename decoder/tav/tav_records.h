@@ -1,0 +1,114 @@
+// TAV descriptive data: the header records of a header chunk, the palette
+// table, the header report sent to the host, the object table and the frame
+// index, and the frame geometry shared with the front end and the composer.
+//
+// Every parser here reads only the bytes it is given; a record whose fields
+// would lie outside them is refused.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TavMaxObjects = 128;
+constexpr int TavMaxFrameChunks = 128;
+constexpr int TavMaxDelays = 128;
+constexpr int TavMaxEntries = 20;  // entry-table entries of 2 bytes
+constexpr int TavPaletteBytes = 768;
+constexpr int TavObjectRecordMinBytes = 7;
+
+struct TavHeader {
+    int width;
+    int height;
+    int playMode;  // 1: play once
+    int paletteKind;
+    std::uint8_t depth;
+    std::uint8_t frameCount;
+    int variableDelay;
+    int delays[TavMaxDelays];  // milliseconds
+    int entriesPresent;
+    int entryCount;
+    std::uint8_t entries[2 * TavMaxEntries];
+    int declaredLength;
+};
+
+struct TavHeaderInfo {
+    int width;
+    int height;
+    int depth;
+    int entryCount;
+    const std::uint8_t* entries;
+    int playMode;
+    int frameCount;
+    int delays[TavMaxDelays];
+    int paletteSize;
+    const std::uint8_t* palette;
+};
+
+struct TavObject {
+    int width;
+    int height;
+    std::uint8_t* pixels;
+    int size;  // coded size from the record, then the decoded byte count
+    int keyColour;
+    int coding;
+};
+
+// Object codings.
+enum : int {
+    TavCodingRange = 0,
+    TavCodingDeflate = 1,
+    TavCodingPng = 16,
+};
+
+struct TavFrameIndexEntry {
+    int offset;  // stream offset of the frame chunk's type byte
+    int length;  // payload + 3
+};
+
+struct TavFrameIndex {
+    TavFrameIndexEntry entries[TavMaxFrameChunks];
+    int count;
+};
+
+struct TavFrameGeometry {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t frameDepth;
+    std::uint8_t* maskA;
+    std::uint8_t* maskB;
+};
+
+extern constinit thread_local TavHeader tavHeader;
+extern constinit thread_local std::uint8_t tavPalette[TavPaletteBytes];
+extern constinit thread_local TavObject tavObjects[TavMaxObjects];
+extern constinit thread_local TavFrameIndex tavFrameIndex;
+// The one frame geometry: the front end sets its size and depth, the stream
+// machine places the mask planes, the composer draws by it.
+extern constinit thread_local TavFrameGeometry tavFrameGeometry;
+
+// Clears tavHeader, the object table and the frame index (the palette table
+// keeps what it holds: a stream without a palette leaves it alone).
+void TavClearRecords();
+
+// Walks count header-record bytes into tavHeader and the palette table.
+// Returns the bytes consumed, or -1 when a record does not fit the bytes or
+// its own length, exceeds a table (palette over 768 bytes, more than 20
+// entries, per-frame delays for more than 128 frames), or when the depth is
+// not 1, 2, 4 or 8 or exceeds frameDepth.
+int TavParseHeaderRecords(const std::uint8_t* records, int count, int frameDepth);
+
+// Fills info from tavHeader; delays for at most 128 frames.
+void TavFillHeaderInfo(TavHeaderInfo* info);
+
+// Bytes an object of this size takes in work buffer 1 at the stream's depth.
+int TavObjectBytes(int width, int height);
+
+// Parses an object record of length bytes into the table. Returns the object
+// index, or -1 when the record is shorter than 7 bytes, has a zero width or
+// height, or would not fit behind objectFill bytes in a work buffer 1 of
+// workBuffer1Size bytes.
+int TavParseObjectRecord(const std::uint8_t* record, int length, TavObject* table, int objectFill,
+                         int workBuffer1Size);
+
+// Appends a frame chunk to the index: 0, or -1 when the index is full (the
+// chunk is then not recorded and the scan goes on).
+int TavAddFrame(int offset, int length);
