@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "compose/tav_frame.h"
+#include "compose/tav_mask.h"
 #include "tav/tav_stream_state.h"
 
 constinit thread_local TavMachine tavMachine{};
@@ -111,7 +113,9 @@ bool TavDoHeaderLength() {
 
 bool TavDoHeaderRecords() {
     const int frameDepth = m.geometry != nullptr ? m.geometry->frameDepth : 8;
-    if (TavParseHeaderRecords(m.chunk, m.recordBytes, frameDepth) < 0) {
+    // Frame rows are whole bytes, or the composer could not address them.
+    if (TavParseHeaderRecords(m.chunk, m.recordBytes, frameDepth) < 0 ||
+        tavHeader.width * tavHeader.depth % 8 != 0) {
         TavFail();
         return false;
     }
@@ -142,7 +146,8 @@ bool TavDoHeaderRecords() {
 bool TavDoObjectRecord() {
     const int index = TavParseObjectRecord(m.chunk, m.chunkLength, tavObjects, m.objectFill,
                                            m.workBuffer1 != nullptr ? m.workBuffer1Size : 0);
-    if (index < 0) {
+    // Object rows are whole bytes, as the blits read them.
+    if (index < 0 || tavObjects[index].width * tavHeader.depth % 8 != 0) {
         TavFail();
         return false;
     }
@@ -184,9 +189,35 @@ bool TavDoEndOfStream() {
     return false;
 }
 
-// Frames are drawn by the composer, which this build does not have yet.
 bool TavDoFrameStart() {
-    TavFail();
+    // The chunk must still be the one the scan indexed.
+    const int length = tavFrameIndex.entries[m.frameNumber].length;
+    if (TavFrameBegin(m.chunk, m.frameBuffer) != length) {
+        TavFail();
+        return false;
+    }
+    m.state = TavState::FrameCommands;
+    return true;
+}
+
+bool TavDoFrameCommands() {
+    const std::int32_t result = TavFrameNextCommand();
+    if (result < -1) {
+        TavFail();
+        return false;
+    }
+    if (result == -1) return true;
+    if (result > 0) {
+        TavYield();
+        return false;
+    }
+    const TavFrameGeometry& g = *m.geometry;
+    m.composing = false;
+    m.frameInfo = TavFrameInfo{static_cast<int>(static_cast<long>(g.width) * g.height * g.frameDepth / 8),
+                               m.frameBuffer,
+                               tavHeader.variableDelay ? tavHeader.delays[m.frameNumber] : tavHeader.delays[0],
+                               m.frameNumber == m.headerInfo.frameCount - 1 ? 1 : 0};
+    TavSendEvent(TavEventFrameDone, &m.frameInfo);
     return false;
 }
 
@@ -232,8 +263,9 @@ bool TavRunState() {
         case TavState::EndOfStream:
             return TavDoEndOfStream();
         case TavState::FrameStart:
-        case TavState::FrameCommands:
             return TavDoFrameStart();
+        case TavState::FrameCommands:
+            return TavDoFrameCommands();
     }
     TavFail();
     return false;
@@ -248,21 +280,26 @@ std::uint8_t* TavAlign4(std::uint8_t* p) {
 bool TavPlaceMasks() {
     TavFrameGeometry& g = *m.geometry;
     const long pixels = static_cast<long>(g.width) * g.height;
-    long planeBytes = 0, need = 0;
+    long need = 0;
+    int planeDepth = 0;
     if (tavHeader.depth == 1) {
-        planeBytes = pixels / 8;
+        planeDepth = 1;
         need = pixels / 4 + 8;
     } else if (tavHeader.depth == 2 || tavHeader.depth == 4) {
-        planeBytes = pixels / 4;
+        planeDepth = 2;
         need = pixels / 2 + 8;
     } else {
+        g.maskA = g.maskB = nullptr;
         return true;
     }
     if (m.workBuffer1 == nullptr || need > m.workBuffer1Size - m.objectFill) return false;
-    std::uint8_t* base = m.workBuffer1 + m.objectFill;
-    g.maskA = TavAlign4(base);
-    g.maskB = TavAlign4(base + planeBytes);
-    return true;
+    // Plane B starts behind the whole of plane A, its padding included, so
+    // the two never share a byte. The room asked for above leaves no margin
+    // for the alignment of both planes: the end is checked as well.
+    g.maskA = TavAlign4(m.workBuffer1 + m.objectFill);
+    const int planeBytes = TavMaskPlaneBytes(g.width, g.height, planeDepth);
+    g.maskB = TavAlign4(g.maskA + planeBytes);
+    return g.maskB + planeBytes <= m.workBuffer1 + m.workBuffer1Size;
 }
 
 }  // namespace
@@ -313,6 +350,7 @@ void TavInit(TavFrameGeometry* geometry, std::uint8_t* workBuffer1, int workBuff
     m.workBuffer2 = workBuffer2;
     m.workBuffer2Size = workBuffer2 != nullptr && workBuffer2Size > 0 ? workBuffer2Size : 0;
     TavCodingsSetup(m.workBuffer2, m.workBuffer2Size);
+    TavFrameBind(m.geometry, m.workBuffer2, m.workBuffer2Size);
 }
 
 void TavStart(int userArgument, TavHostCallback host) { TavStartRun(userArgument, host, false); }
@@ -337,7 +375,8 @@ void TavRequestFrame(int frameNumber, std::uint8_t* frameBuffer, int token) {
     if (token != m.token || m.host == nullptr || m.running) return;
     if (m.geometry == nullptr) m.geometry = &tavFrameGeometry;
     const auto frame = static_cast<unsigned>(frameNumber);
-    if (!TavPlaceMasks() || frame >= static_cast<unsigned>(m.headerInfo.frameCount) ||
+    if (m.geometry->width * tavHeader.depth % 8 != 0 || !TavPlaceMasks() ||
+        frame >= static_cast<unsigned>(m.headerInfo.frameCount) ||
         frame >= static_cast<unsigned>(tavFrameIndex.count) || frameBuffer == nullptr) {
         TavFail();
         return;

@@ -67,7 +67,7 @@ TEST(NoAllocation, CompleteDecodesOfEverySample) {
     for (const auto& path : samples) EXPECT_EQ(AllocationsDecoding(ReadFileBytes(path)), 0) << path;
 }
 
-TEST(NoAllocation, ScansOfEveryTavSample) {
+TEST(NoAllocation, ScansAndFramesOfEveryTavSample) {
     int scanned = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR)) {
         if (entry.path().extension() != ".tav") continue;
@@ -82,8 +82,13 @@ TEST(NoAllocation, ScansOfEveryTavSample) {
         DecodeInit(work1, sizeof work1, work2, sizeof work2, width ? width : 256, height ? height : 256);
         while (header == 1 && prepared == 0) prepared = DecodePrepare(file.data(), file.size());
         DecodeGetPalette(&kind);
+        static std::uint8_t frame[65536];
+        int composed = 0;
+        for (int i = 0; prepared == 1 && i < frameCount; ++i)
+            composed += DecodeFrame(file.data(), file.size(), frame, sizeof frame, i);
         counting = false;
         EXPECT_EQ(prepared, 1) << entry.path();
+        EXPECT_EQ(composed, frameCount) << entry.path();
         EXPECT_EQ(allocations, 0) << entry.path();
         ++scanned;
     }

@@ -301,7 +301,7 @@ TEST(TavStream, SmallWorkBuffer2FailsTheCodingsThatNeedIt) {
 }
 
 TEST(TavStream, FrameRequestsOutsideTheIndexFail) {
-    // Two frames announced, one indexed; frames are not composed yet either.
+    // Two frames announced, one indexed: only that one is composed.
     const TavBytes file = Headed().Frame({0, 0, 0}).End().Bytes();
     for (int frame : {0, 1, 2, -1}) {
         Recorder r = Scan(file);
@@ -309,7 +309,7 @@ TEST(TavStream, FrameRequestsOutsideTheIndexFail) {
         recorderA = &r;
         r.requestFrame(frame, work1, r.token);
         r.Run();
-        EXPECT_EQ(r.Last(), TavEventFailed) << frame;
+        EXPECT_EQ(r.Last(), frame == 0 ? TavEventFrameDone : TavEventFailed) << frame;
         recorderA = nullptr;
     }
 }
@@ -361,7 +361,8 @@ TEST(TavObjects, RangeCodedObjectsDecodeExactlyBackToBack) {
         TavWriter w;
         w.Header(TavImageRecord(64, 64, depth, 0));
         std::map<int, TavBytes> expected;
-        const int sizes[][2] = {{8, 1}, {64, 40}, {255, 200}, {16, 16}};
+        // Rows of whole bytes: 255 pixels wide only at depth 8.
+        const int sizes[][2] = {{8, 1}, {64, 40}, {depth == 8 ? 255 : 248, 200}, {16, 16}};
         for (int i = 0; i < 4; ++i) {
             const int width = sizes[i][0], height = sizes[i][1];
             const std::size_t count = static_cast<std::size_t>(width) * height * depth / 8;
@@ -701,7 +702,7 @@ TEST(TavHost, PaletteKinds) {
     }
 }
 
-TEST(TavHost, EveryDepthScansAndFramesFailCleanly) {
+TEST(TavHost, EveryDepthScansAndComposesItsFrames) {
     for (int depth : {1, 2, 4, 8}) {
         TavWriter w;
         w.Header(TavJoin({TavImageRecord(16, 8, depth, 0), TavFramesRecord(1)})).Frame({0, 0});
@@ -709,7 +710,7 @@ TEST(TavHost, EveryDepthScansAndFramesFailCleanly) {
         EXPECT_EQ(d.headerResult, 1) << depth;
         EXPECT_EQ(d.bitsPerPixel, depth);
         EXPECT_EQ(d.prepareResult, 1) << depth;  // the full scan ran to its end
-        EXPECT_EQ(d.failedFrame, 0) << depth;    // no composer yet
+        EXPECT_EQ(d.failedFrame, -1) << depth;
     }
     EXPECT_EQ(DecodeWhole(TavWriter().Header(TavImageRecord(16, 8, 0, 0)).End().Bytes()).headerResult, 0);
     // A header-only run that meets the end before any header fails at once.

@@ -123,6 +123,96 @@ TavBytes TavPngObjectData(const TavBytes& objectBytes, int rowBytes, const TavBy
     return out;
 }
 
+namespace {
+
+std::uint8_t TavByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+}  // namespace
+
+TavBytes TavCommand(int code, const TavBytes& payload) {
+    TavBytes out{TavByte(code), TavByte(static_cast<int>(payload.size()))};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+TavBytes TavPlaceCommand(const TavPlaceFields& f) {
+    const bool rotated = f.angle >= 0, translucent = f.alpha >= 0;
+    const int flags = (f.x < 0 ? 0x80 : 0) | (f.y < 0 ? 0x40 : 0) | (f.mirrorHorizontal ? 0x20 : 0) |
+                      (f.flipVertical ? 0x10 : 0) | (f.spareFlag ? 0x08 : 0) | (translucent ? 0x04 : 0) |
+                      (f.clipped ? 0x02 : 0) | (rotated ? 0x01 : 0);
+    TavBytes payload{TavByte(f.object), TavByte(flags),
+                     TavByte(((f.scaleModeX & 3) << 6) | ((f.scaleModeY & 3) << 4) | (f.mode & 15)),
+                     TavByte(f.x < 0 ? -f.x : f.x), TavByte(f.y < 0 ? -f.y : f.y)};
+    if (f.scaleModeX != 0) payload.push_back(TavByte(f.scaleX));
+    if (f.scaleModeY != 0) payload.push_back(TavByte(f.scaleY));
+    if (rotated) payload.push_back(TavByte(f.angle));
+    if (f.clipped)
+        for (int edge : {f.clipLeft, f.clipRight, f.clipTop, f.clipBottom}) payload.push_back(TavByte(edge));
+    if (translucent) payload.push_back(TavByte(f.alpha));
+    TavBytes out = TavCommand(0, payload);
+    if (f.length >= 0) out[1] = TavByte(f.length);
+    return out;
+}
+
+TavBytes TavLineCommand(int x0, int y0, int x1, int y1, int colour, int penWidth, int roundCaps) {
+    return TavCommand(1, {TavByte(x0), TavByte(y0), TavByte(x1), TavByte(y1), TavByte(colour),
+                          TavByte(penWidth), TavByte(roundCaps), 0});
+}
+
+TavBytes TavEllipseCommand(int centreX, int centreY, int radiusX, int radiusY, int startAngle,
+                           int endAngle, int outlineColour, int fillColour, int penWidth,
+                           int outlineOnly) {
+    return TavCommand(2, {TavByte(centreX), TavByte(centreY), TavByte(radiusX), TavByte(radiusY),
+                          TavByte(startAngle), TavByte(endAngle), TavByte(outlineColour),
+                          TavByte(fillColour), TavByte(penWidth), TavByte(outlineOnly)});
+}
+
+TavBytes TavRectangleCommand(int x0, int y0, int x1, int y1, int outlineColour, int fillColour,
+                             int penWidth, int outlineOnly) {
+    return TavCommand(3, {TavByte(x0), TavByte(y0), TavByte(x1), TavByte(y1), TavByte(outlineColour),
+                          TavByte(fillColour), TavByte(penWidth), TavByte(outlineOnly)});
+}
+
+TavBytes TavPolygonCommand(const TavBytes& xs, const TavBytes& ys, int outlineColour, int penWidth,
+                           int fillColour, int outlineOnly) {
+    if (xs.size() != ys.size()) throw std::invalid_argument("polygon coordinates differ in count");
+    TavBytes payload{TavByte(static_cast<int>(xs.size())), TavByte(outlineColour), TavByte(penWidth)};
+    payload.insert(payload.end(), xs.begin(), xs.end());
+    payload.insert(payload.end(), ys.begin(), ys.end());
+    payload.push_back(TavByte(fillColour));
+    payload.push_back(TavByte(outlineOnly));
+    return TavCommand(4, payload);
+}
+
+TavBytes TavPolylineCommand(const TavBytes& xs, const TavBytes& ys, int colour, int penWidth) {
+    if (xs.size() != ys.size()) throw std::invalid_argument("polyline coordinates differ in count");
+    TavBytes payload{TavByte(static_cast<int>(xs.size())), TavByte(colour), TavByte(penWidth)};
+    payload.insert(payload.end(), xs.begin(), xs.end());
+    payload.insert(payload.end(), ys.begin(), ys.end());
+    return TavCommand(5, payload);
+}
+
+TavBytes TavHalfPlaneCommand(int x0, int y0, int x1, int y1, int colour) {
+    return TavCommand(17, {TavByte(x0), TavByte(y0), TavByte(x1), TavByte(y1), TavByte(colour)});
+}
+
+TavBytes TavOutsideEllipseCommand(int centreX, int centreY, int radiusX, int radiusY, int colour) {
+    return TavCommand(18, {TavByte(centreX), TavByte(centreY), TavByte(radiusX), TavByte(radiusY),
+                           TavByte(colour)});
+}
+
+TavBytes TavOutsideRectCommand(int x0, int y0, int x1, int y1, int colour) {
+    return TavCommand(19, {TavByte(x0), TavByte(y0), TavByte(x1), TavByte(y1), TavByte(colour)});
+}
+
+TavBytes TavInvertCommand() { return TavCommand(20, {}); }
+
+TavBytes TavFrameProgram(int background, const std::vector<TavBytes>& commands, int count) {
+    TavBytes out{TavByte(background), TavByte(count >= 0 ? count : static_cast<int>(commands.size()))};
+    for (const TavBytes& command : commands) out.insert(out.end(), command.begin(), command.end());
+    return out;
+}
+
 TavWriter::TavWriter(int version) : m_bytes{'T', 'A', 'V', 0, static_cast<std::uint8_t>(version), 0, 0} {}
 
 TavWriter& TavWriter::DeclaredLength(int length) {
@@ -186,6 +276,10 @@ TavWriter& TavWriter::PngObject(const TavObjectFields& fields, const TavBytes& p
 }
 
 TavWriter& TavWriter::Frame(const TavBytes& program) { return Chunk(6, program); }
+
+TavWriter& TavWriter::Frame(int background, const std::vector<TavBytes>& commands) {
+    return Chunk(6, TavFrameProgram(background, commands));
+}
 
 TavWriter& TavWriter::Tables(const TavBytes& payload) { return Chunk(11, payload); }
 

@@ -43,6 +43,46 @@ TavBytes TavObjectRecordBytes(const TavObjectFields& fields);
 // palette (768 bytes) it is a palette image, otherwise greyscale.
 TavBytes TavPngObjectData(const TavBytes& objectBytes, int rowBytes, const TavBytes& palette = {});
 
+// Drawing commands of a frame program: code, length byte, payload.
+struct TavPlaceFields {
+    int object = 0;
+    int x = 0;  // -255..255
+    int y = 0;
+    int mode = 0;
+    bool mirrorHorizontal = false;
+    bool flipVertical = false;
+    bool spareFlag = false;
+    int scaleModeX = 0;  // a scale byte follows when non-zero
+    int scaleX = 0;
+    int scaleModeY = 0;
+    int scaleY = 0;
+    int angle = -1;  // rotated when 0..255
+    bool clipped = false;
+    int clipLeft = 0, clipRight = 0, clipTop = 0, clipBottom = 0;
+    int alpha = -1;   // translucent when 0..255
+    int length = -1;  // the length byte, when not the record's own
+};
+TavBytes TavPlaceCommand(const TavPlaceFields& fields);
+TavBytes TavLineCommand(int x0, int y0, int x1, int y1, int colour, int penWidth, int roundCaps);
+TavBytes TavEllipseCommand(int centreX, int centreY, int radiusX, int radiusY, int startAngle,
+                           int endAngle, int outlineColour, int fillColour, int penWidth,
+                           int outlineOnly);
+TavBytes TavRectangleCommand(int x0, int y0, int x1, int y1, int outlineColour, int fillColour,
+                             int penWidth, int outlineOnly);
+TavBytes TavPolygonCommand(const TavBytes& xs, const TavBytes& ys, int outlineColour, int penWidth,
+                           int fillColour, int outlineOnly);
+TavBytes TavPolylineCommand(const TavBytes& xs, const TavBytes& ys, int colour, int penWidth);
+TavBytes TavHalfPlaneCommand(int x0, int y0, int x1, int y1, int colour);
+TavBytes TavOutsideEllipseCommand(int centreX, int centreY, int radiusX, int radiusY, int colour);
+TavBytes TavOutsideRectCommand(int x0, int y0, int x1, int y1, int colour);
+TavBytes TavInvertCommand();
+// Any command: code, the payload's length and the payload.
+TavBytes TavCommand(int code, const TavBytes& payload);
+
+// The payload of a frame chunk: background, command count (the number of
+// commands unless given), the commands.
+TavBytes TavFrameProgram(int background, const std::vector<TavBytes>& commands, int count = -1);
+
 class TavWriter {
 public:
     // Stream header: "TAV", 0, version; the declared length is the whole
@@ -64,7 +104,9 @@ public:
     TavWriter& DeflateObject(const TavObjectFields& fields, const TavBytes& pixels);
     TavWriter& PngObject(const TavObjectFields& fields, const TavBytes& pixels, int rowBytes,
                          const TavBytes& palette = {});
+    // A frame chunk of the given payload.
     TavWriter& Frame(const TavBytes& program);
+    TavWriter& Frame(int background, const std::vector<TavBytes>& commands);
     TavWriter& Tables(const TavBytes& payload);
     TavWriter& End();
     // Any chunk: type, L, payload.

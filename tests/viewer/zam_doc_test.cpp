@@ -281,7 +281,7 @@ TEST(DocumentOnSamples, EverySampleOpens)
 {
     std::vector<std::filesystem::path> samples;
     for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR))
-        if (entry.path().extension() == ".zam")
+        if (entry.path().extension() == ".zam" || entry.path().extension() == ".tav")
             samples.push_back(entry.path());
     if (samples.empty())
         GTEST_SKIP() << "no samples in " << ZAM_SAMPLES_DIR;

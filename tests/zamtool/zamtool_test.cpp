@@ -575,15 +575,20 @@ TEST_F(ZamtoolTav, FailuresWriteNothing)
     }
 }
 
-TEST_F(ZamtoolTav, FramesAreNotComposedYetButObjectsAreThere)
+TEST_F(ZamtoolTav, FramesAreComposedAndObjectsAreThere)
 {
     TavWriter w;
     w.Header(TavJoin({TavImageRecord(16, 16, 8, 0), TavFramesRecord(1)}));
     w.Object({.index = 1, .width = 3, .height = 3, .coding = 0}, TavRangeEncode({1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    WriteBytes(dir / "frames.tav", w.Frame({0, 0}).End().Bytes());
+    WriteBytes(dir / "frames.tav", w.Frame(7, {TavPlaceCommand({.object = 1, .x = 2, .y = 1})}).End().Bytes());
     ToolRun info = Zamtool({"info", "frames.tav"});
-    EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.err, "zamtool: frames.tav: ZAM Decoding fail\n");
+    EXPECT_EQ(info.status, 0) << info.err;
+    ToolRun frames = Zamtool({"frames", "frames.tav", "-o", "frames", "--raw"});
+    ASSERT_EQ(frames.status, 0) << frames.err;
+    std::vector<std::uint8_t> expected(16 * 16, 7);
+    for (int v = 0; v < 3; ++v)
+        for (int u = 0; u < 3; ++u) expected[(1 + v) * 16 + 2 + u] = static_cast<std::uint8_t>(1 + 3 * v + u);
+    EXPECT_EQ(ReadBytes(dir / "frames" / "frame-000.raw"), expected);
     ToolRun objects = Zamtool({"objects", "frames.tav", "-o", "out", "--raw"});
     ASSERT_EQ(objects.status, 0) << objects.err;
     EXPECT_EQ(ReadBytes(dir / "out" / "object-001.raw"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -617,8 +622,29 @@ TEST_F(ZamtoolTav, ObjectsOfEveryTavSample)
                 EXPECT_TRUE(ReadPng(entry.path(), file)) << entry.path();
             }
         }
-        EXPECT_EQ(written, 6);  // three decoded objects, twice
+        EXPECT_EQ(written, 8);  // four decoded objects, twice
     }
+}
+
+TEST_F(ZamtoolTav, FramesOfEveryTavSample)
+{
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".tav") continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::filesystem::path out = dir / ("frames-" + entry.path().stem().string());
+        ToolRun run = Zamtool({"frames", entry.path().string(), "-o", out.string(), "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        int written = 0;
+        for (const auto& frame : std::filesystem::directory_iterator(out)) {
+            PngFile file;
+            EXPECT_TRUE(ReadPng(frame.path(), file)) << frame.path();
+            ++written;
+        }
+        EXPECT_GE(written, 9);  // every sample shows each of its features in a frame
+        ++seen;
+    }
+    EXPECT_EQ(seen, 4);
 }
 
 }  // namespace
