@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tav/tav_inflate.h"
@@ -110,15 +111,19 @@ void BenchLibdeflate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
 
-void BenchSizes(benchmark::internal::Benchmark* b) {
-    for (int side : {32, 64, 128, 256})
-        for (int level : {1, 6, 9}) b->Args({side, level});
-    b->ArgNames({"side", "level"});
-}
-
 }  // namespace
 
-BENCHMARK(BenchOurs)->Apply(BenchSizes);
-BENCHMARK(BenchZlib)->Apply(BenchSizes);
-BENCHMARK(BenchLibdeflate)->Apply(BenchSizes);
-BENCHMARK_MAIN();
+// Each case runs ours, zlib and libdeflate one after the other, so that the
+// three figures of a row are taken under the same machine load.
+int main(int argc, char** argv) {
+    for (int side : {32, 64, 128, 256})
+        for (int level : {1, 6, 9})
+            for (const auto& [name, fn] : {std::pair{"BenchOurs", &BenchOurs}, std::pair{"BenchZlib", &BenchZlib},
+                                           std::pair{"BenchLibdeflate", &BenchLibdeflate}})
+                benchmark::RegisterBenchmark(name, fn)->Args({side, level})->ArgNames({"side", "level"});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

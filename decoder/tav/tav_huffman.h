@@ -15,6 +15,7 @@
 // program image built by the compiler.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -77,21 +78,58 @@ constexpr std::uint32_t TavSymbolEntry(TavCodeKind kind, int symbol) {
     return TavEntry(symbol, TavKindLiteral, 0, 0);
 }
 
-// Builds the table of count code lengths into table (capacity entries).
+// The entries of every symbol of each kind, looked up while building.
+struct TavSymbolEntries {
+    std::uint32_t of[3][288];
+};
+
+constexpr TavSymbolEntries TavMakeSymbolEntries() {
+    TavSymbolEntries e{};
+    for (int k = 0; k < 3; ++k)
+        for (int symbol = 0; symbol < 288; ++symbol)
+            e.of[k][symbol] = TavSymbolEntry(static_cast<TavCodeKind>(k), symbol);
+    return e;
+}
+inline constexpr TavSymbolEntries tavSymbolEntries = TavMakeSymbolEntries();
+
+// The bit-reversed canonical code after `reversed` among codes of len bits:
+// the highest zero bit (in code order, the lowest) becomes one and the bits
+// after it zeros. A longer code continues from it with zeros appended.
+constexpr std::uint32_t TavNextReversed(std::uint32_t reversed, int len) {
+    const std::uint32_t zeros = reversed ^ ((1u << len) - 1);
+    if (zeros == 0) return 0;  // the last code of all
+    const std::uint32_t bit = 1u << (std::bit_width(zeros) - 1);
+    return (reversed & (bit - 1)) | bit;
+}
+
+// Builds the table of count code lengths (0 to 15; higher bits are not
+// looked at) into table (capacity entries). tableBits gives the main table's
+// widest index and returns the one built: literal/length and distance codes
+// whose longest code is shorter get a main table of that many bits, which
+// small blocks fill much sooner.
 // 0: built; -2: over-subscribed, or incomplete other than a distance code of
 // a single one-bit code or of no code at all (those two decode as zlib does:
 // the unused bits find TavKindNone); -3: the table would pass its capacity.
 constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind kind, std::uint32_t* table,
-                           int tableBits, int capacity) {
-    // Four sets of counts, so that equal neighbours do not wait on each other.
-    int counts[16] = {}, counts4[4][16] = {};
-    for (int i = 0; i < count; ++i) {
-        if (lengths[i] > 15) return -2;
-        ++counts4[i & 3][lengths[i]];
-    }
+                           int& tableBits, int capacity) {
+    if (count > 288) return -3;
+    // The symbols in four parts, counted and sorted side by side, so that
+    // neighbours of equal length do not wait on each other.
+    const int quarter = count / 4;
+    const int partStart[4] = {0, quarter, 2 * quarter, 3 * quarter};
+    int counts4[4][16] = {};
+    for (int i = 0; i < quarter; ++i)
+        for (int p = 0; p < 4; ++p) ++counts4[p][lengths[partStart[p] + i] & 15];
+    for (int i = 4 * quarter; i < count; ++i) ++counts4[3][lengths[i] & 15];
+    int counts[16] = {};
     for (int len = 0; len < 16; ++len)
         counts[len] = counts4[0][len] + counts4[1][len] + counts4[2][len] + counts4[3][len];
-    int codes = count - counts[0];
+    const int codes = count - counts[0];
+    if (kind != TavCodeKind::CodeLength && codes > 0) {
+        int longest = 15;
+        while (counts[longest] == 0) --longest;
+        if (longest < tableBits) tableBits = longest;
+    }
     const int mainSize = 1 << tableBits;
     if (mainSize > capacity) return -3;
     if (codes == 0) {
@@ -107,15 +145,27 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     const bool incomplete = left > 0;
     if (incomplete && (kind != TavCodeKind::Distance || codes != 1 || counts[1] != 1)) return -2;
 
-    int offsets[17] = {};
-    for (int len = 1; len <= 15; ++len) offsets[len + 1] = offsets[len] + counts[len];
-    std::uint16_t sorted[288] = {};
-    for (int i = 0; i < count; ++i)
-        if (lengths[i] != 0) sorted[offsets[lengths[i]]++] = static_cast<std::uint16_t>(i);
+    // Symbols by length, then by value; unused ones go after the codes, so
+    // that the sort needs no test per symbol.
+    int offsets[4][16] = {};
+    offsets[0][0] = codes;
+    for (int len = 1; len < 15; ++len) offsets[0][len + 1] = offsets[0][len] + counts[len];
+    for (int p = 1; p < 4; ++p)
+        for (int len = 0; len < 16; ++len) offsets[p][len] = offsets[p - 1][len] + counts4[p - 1][len];
+    std::uint16_t sorted[288];
+    for (int i = 0; i < quarter; ++i)
+        for (int p = 0; p < 4; ++p) {
+            const int symbol = partStart[p] + i;
+            sorted[offsets[p][lengths[symbol] & 15]++] = static_cast<std::uint16_t>(symbol);
+        }
+    for (int i = 4 * quarter; i < count; ++i) sorted[offsets[3][lengths[i] & 15]++] = static_cast<std::uint16_t>(i);
 
+    const std::uint32_t* const entries = tavSymbolEntries.of[static_cast<int>(kind)];
+    int shortest = 1;
+    while (counts[shortest] == 0) ++shortest;
     // The main table grows from the shortest code's size by doubling, so
     // that each short code is written once and copied in bulk.
-    int filledBits = lengths[sorted[0]] < tableBits ? lengths[sorted[0]] : tableBits;
+    int filledBits = shortest < tableBits ? shortest : tableBits;
     int tableEnd = 1 << filledBits;
     if (incomplete)
         for (int i = 0; i < tableEnd; ++i) table[i] = TavEntry(0, TavKindNone, 0, 1);
@@ -128,22 +178,31 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
         }
     };
 
-    int remaining[16] = {};
-    for (int len = 0; len < 16; ++len) remaining[len] = counts[len];
     std::uint32_t reversed = 0;  // the next code, bit-reversed
+    int k = 0;
+    int len = shortest;
+    for (; len <= tableBits; ++len) {
+        if (counts[len] == 0) continue;
+        grow(len);
+        for (const int end = k + counts[len]; k < end; ++k) {
+            table[reversed] = entries[sorted[k]] | static_cast<std::uint32_t>(len);
+            reversed = TavNextReversed(reversed, len);
+        }
+    }
+    grow(tableBits);
+    if (k == codes) return 0;
+
+    // Longer codes: a subtable under each main-table prefix they share.
+    int remaining[16] = {};
+    for (int l = 0; l < 16; ++l) remaining[l] = counts[l];
     int next = mainSize;         // first free entry after the main table
     std::uint32_t prefix = ~0u;  // main-table index of the subtable being filled
     int subOffset = 0, subBits = 0;
-    for (int k = 0; k < codes; ++k) {
-        const int symbol = sorted[k];
-        const int len = lengths[symbol];
-        const std::uint32_t entry = TavSymbolEntry(kind, symbol) | static_cast<std::uint32_t>(len);
-        if (len <= tableBits) {
-            grow(len);
-            table[reversed] = entry;
-        } else {
-            grow(tableBits);
-            const std::uint32_t low = reversed & static_cast<std::uint32_t>(mainSize - 1);
+    const std::uint32_t lowMask = static_cast<std::uint32_t>(mainSize - 1);
+    for (; len <= 15; ++len) {
+        for (; remaining[len] > 0; ++k) {
+            const std::uint32_t entry = entries[sorted[k]] | static_cast<std::uint32_t>(len);
+            const std::uint32_t low = reversed & lowMask;
             if (low != prefix) {
                 // The smallest subtable that the codes under this prefix fill.
                 int bits = len - tableBits;
@@ -165,30 +224,29 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
             const int rest = len - tableBits;
             for (std::uint32_t i = reversed >> tableBits; i < (1u << subBits); i += 1u << rest)
                 table[subOffset + static_cast<int>(i)] = entry;
+            --remaining[len];
+            reversed = TavNextReversed(reversed, len);
         }
-        --remaining[len];
-        // The next code of the same length, counted in reverse (as zlib
-        // does); a longer one continues from it with zeros appended.
-        std::uint32_t step = 1u << (len - 1);
-        while (reversed & step) step >>= 1;
-        reversed = step != 0 ? (reversed & (step - 1)) + step : 0;
     }
-    grow(tableBits);
     return 0;
 }
 
 struct TavFixedCodes {
     std::uint32_t lit[1 << TavLitTableBits];
     std::uint32_t dist[1 << TavDistTableBits];
+    int litBits;
+    int distBits;
 };
 
 constexpr TavFixedCodes TavMakeFixedCodes() {
     TavFixedCodes codes{};
     std::uint8_t lengths[288] = {};
     for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    TavBuildCode(lengths, 288, TavCodeKind::LitLen, codes.lit, TavLitTableBits, 1 << TavLitTableBits);
+    codes.litBits = TavLitTableBits;
+    TavBuildCode(lengths, 288, TavCodeKind::LitLen, codes.lit, codes.litBits, 1 << TavLitTableBits);
     std::uint8_t distLengths[32] = {};
     for (auto& l : distLengths) l = 5;
-    TavBuildCode(distLengths, 32, TavCodeKind::Distance, codes.dist, TavDistTableBits, 1 << TavDistTableBits);
+    codes.distBits = TavDistTableBits;
+    TavBuildCode(distLengths, 32, TavCodeKind::Distance, codes.dist, codes.distBits, 1 << TavDistTableBits);
     return codes;
 }

@@ -9,6 +9,8 @@ namespace {
 struct TavCodeTables {
     std::uint32_t lit[TavLitTableEntries];
     std::uint32_t dist[TavDistTableEntries];
+    int litBits;
+    int distBits;
 };
 
 constinit const TavFixedCodes tavFixedCodes = TavMakeFixedCodes();
@@ -36,8 +38,17 @@ inline std::uint64_t TavLoad64(const std::uint8_t* p) {
     return v;
 }
 
-// Takes whole bytes into the bit buffer while it has room for one more.
+// Takes whole bytes into the bit buffer while it has room for one more: a
+// word at a time while the piece has one. Bits above the count stay zero
+// (stored blocks take bytes from s.in past the buffer).
 inline void TavPull(TavInflater& s) {
+    if (s.inEnd - s.in >= 8) {
+        s.bitBuffer |= TavLoad64(s.in) << s.bitCount;
+        s.in += (63 - s.bitCount) >> 3;
+        s.bitCount |= 56;
+        s.bitBuffer &= TavMask(static_cast<unsigned>(s.bitCount));
+        return;
+    }
     while (s.bitCount < 56 && s.in < s.inEnd) {
         s.bitBuffer |= static_cast<std::uint64_t>(*s.in++) << s.bitCount;
         s.bitCount += 8;
@@ -116,9 +127,10 @@ inline void TavCopyWord(std::uint8_t* dst, const std::uint8_t* src) {
 // refill gives 56 bits, enough for a length and a distance with their extra
 // bits (48 at most).
 constexpr std::ptrdiff_t TavFastInput = 16;
-// Output room a fast step may need: a back-reference of 258 bytes, written in
-// blocks of up to 16 that may pass its end by 15.
-constexpr std::uint32_t TavFastOutput = 258 + 16;
+// Output room a fast step may need besides a back-reference's length: its
+// word and block stores pass its end by 46 bytes at most, or write 48 bytes
+// in all for a short one. Three literals fit in it too.
+constexpr std::uint32_t TavFastSlack = 48;
 
 // Decodes whole symbols while input and output have room; leaves anything
 // unusual (end of block, bad symbols, references too far) to the careful path
@@ -130,20 +142,24 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
     if (s.inEnd - s.in < TavFastInput) return;
     std::uint8_t* const base = s.out;
     std::uint8_t* out;
-    std::uint8_t* outEnd;
+    std::uint8_t* outEnd;    // the loop runs while out is below it
+    std::uint8_t* writeEnd;  // no store passes it
     if constexpr (Ring) {
+        // Ring copies are exact: a reference fits if its length does.
         const std::uint32_t at = s.total & (TavInflateRingBytes - 1);
-        if (at + TavFastOutput > TavInflateRingBytes) return;
-        std::uint32_t stop = TavInflateRingBytes - TavFastOutput;
+        if (at + 3 > TavInflateRingBytes) return;
+        std::uint32_t stop = TavInflateRingBytes - 3;
         const std::uint32_t wanted = target > s.total ? target - s.total : 0;
         if (wanted < stop - at) stop = at + wanted;
         out = base + at;
         outEnd = base + stop;
+        writeEnd = base + TavInflateRingBytes;
     } else {
-        std::uint32_t end = target < s.outSize ? target : s.outSize;
-        if (end < TavFastOutput || s.total >= end - TavFastOutput) return;
+        const std::uint32_t end = target < s.outSize ? target : s.outSize;
+        if (end < TavFastSlack || s.total >= end - TavFastSlack) return;
         out = base + s.total;
-        outEnd = base + (end - TavFastOutput);
+        outEnd = base + (end - TavFastSlack);
+        writeEnd = base + end;
     }
     std::uint8_t* const outStart = out;
     const std::uint32_t totalStart = s.total;
@@ -153,6 +169,7 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
     unsigned count = static_cast<unsigned>(s.bitCount);
     const std::uint32_t* const lit = s.litTable;
     const std::uint32_t* const dist = s.distTable;
+    const unsigned litBits = s.litBits, distBits = s.distBits;
     std::uint8_t* dirty = out;  // how far words past a reference's end have written
 
     while (in <= inLast && out < outEnd) {
@@ -160,18 +177,21 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
         in += (63 - count) >> 3;
         count |= 56;
 
-        // Up to three literals per refill: 45 bits at most.
-        std::uint32_t e = TavLookup(lit, TavLitTableBits, bits);
+        // Up to three literals per refill: 45 bits at most. The end is
+        // checked after each, as between any two symbols.
+        std::uint32_t e = TavLookup(lit, litBits, bits);
         if (TavEntryKind(e) == TavKindLiteral) {
             *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
             bits >>= TavEntryBits(e);
             count -= TavEntryBits(e);
-            e = TavLookup(lit, TavLitTableBits, bits);
+            if (out >= outEnd) continue;
+            e = TavLookup(lit, litBits, bits);
             if (TavEntryKind(e) == TavKindLiteral) {
                 *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
                 bits >>= TavEntryBits(e);
                 count -= TavEntryBits(e);
-                e = TavLookup(lit, TavLitTableBits, bits);
+                if (out >= outEnd) continue;
+                e = TavLookup(lit, litBits, bits);
                 if (TavEntryKind(e) == TavKindLiteral) {
                     *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
                     bits >>= TavEntryBits(e);
@@ -192,7 +212,7 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
         const std::uint32_t length =
             TavEntryValue(e) + static_cast<std::uint32_t>((bits >> used) & TavMask(TavEntryExtra(e)));
         used += TavEntryExtra(e);
-        const std::uint32_t d = TavLookup(dist, TavDistTableBits, bits >> used);
+        const std::uint32_t d = TavLookup(dist, distBits, bits >> used);
         if (TavEntryKind(d) != TavKindBase) break;
         used += TavEntryBits(d);
         const std::uint32_t distance =
@@ -200,6 +220,11 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
         used += TavEntryExtra(d);
 
         const std::uint8_t* src;
+        if constexpr (Ring) {
+            if (length > static_cast<std::uint32_t>(writeEnd - out)) break;
+        } else {
+            if (length + (TavFastSlack - 2) > static_cast<std::uint32_t>(writeEnd - out)) break;
+        }
         if constexpr (Ring) {
             if (distance > totalStart + static_cast<std::uint32_t>(out - outStart)) break;
             src = out - distance;
@@ -333,7 +358,7 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
         if (s.total >= target) return TavInflateStop::Reached;
 
         TavPull(s);
-        const std::uint32_t e = TavLookup(s.litTable, TavLitTableBits, s.bitBuffer);
+        const std::uint32_t e = TavLookup(s.litTable, s.litBits, s.bitBuffer);
         const unsigned n = TavEntryBits(e);
         if (static_cast<int>(n) > s.bitCount) return TavInflateStop::NeedInput;
         switch (TavEntryKind(e)) {
@@ -351,7 +376,7 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
                 if (static_cast<int>(used) > s.bitCount) return TavInflateStop::NeedInput;
                 const std::uint32_t length =
                     TavEntryValue(e) + static_cast<std::uint32_t>((s.bitBuffer >> n) & TavMask(TavEntryExtra(e)));
-                const std::uint32_t d = TavLookup(s.distTable, TavDistTableBits, s.bitBuffer >> used);
+                const std::uint32_t d = TavLookup(s.distTable, s.distBits, s.bitBuffer >> used);
                 const unsigned dn = TavEntryBits(d);
                 if (static_cast<int>(used + dn) > s.bitCount) return TavInflateStop::NeedInput;
                 if (TavEntryKind(d) != TavKindBase) return TavFault(s, TavInflateFault::DistanceSymbol);
@@ -380,6 +405,54 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
     }
 }
 
+// The code lengths while the piece holds whole words: a refill gives 56 bits
+// or more, enough for four symbols of at most 14 bits with their repeat
+// counts. Stops with the rest to the careful loop; false on a bad repeat.
+bool TavReadLengthsFast(TavInflater& s, int all) {
+    const std::uint8_t* in = s.in;
+    const std::uint8_t* const inEnd = s.inEnd;
+    std::uint64_t bits = s.bitBuffer;
+    unsigned count = static_cast<unsigned>(s.bitCount);
+    int index = s.index;
+    std::uint8_t* const lengths = s.lengths;
+    bool good = true;
+    while (index < all && inEnd - in >= 8) {
+        bits |= TavLoad64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        for (int k = 0; k < 4 && index < all; ++k) {
+            const std::uint32_t e = tavCodeLengthTable[bits & TavMask(TavCodeLengthTableBits)];
+            const unsigned n = TavEntryBits(e);
+            const int symbol = static_cast<int>(TavEntryValue(e));
+            if (symbol < 16) {
+                bits >>= n;
+                count -= n;
+                lengths[index++] = static_cast<std::uint8_t>(symbol);
+                continue;
+            }
+            const unsigned extra = symbol == 16 ? 2 : symbol == 17 ? 3 : 7;
+            const int times = static_cast<int>((bits >> n) & TavMask(extra)) + (symbol == 18 ? 11 : 3);
+            std::uint8_t value = 0;
+            if (symbol == 16) {
+                if (index == 0) good = false;
+                else value = lengths[index - 1];
+            }
+            if (times > all - index) good = false;
+            if (!good) break;
+            bits >>= n + extra;
+            count -= n + extra;
+            std::memset(lengths + index, value, static_cast<std::size_t>(times));
+            index += times;
+        }
+        if (!good) break;
+    }
+    s.in = in;
+    s.bitCount = static_cast<int>(count);
+    s.bitBuffer = bits & TavMask(count);
+    s.index = index;
+    return good;
+}
+
 // Reads a dynamic block's code definition (or a tables chunk's) into lit and
 // dist; resumable at every field.
 TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
@@ -402,8 +475,9 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                     s.lengths[tavCodeLengthOrder[s.index++]] = static_cast<std::uint8_t>(s.bitBuffer & 7);
                     TavDrop(s, 3);
                 }
-                const int built = TavBuildCode(s.lengths, 19, TavCodeKind::CodeLength, tavCodeLengthTable,
-                                               TavCodeLengthTableBits, TavCodeLengthTableEntries);
+                int bits = TavCodeLengthTableBits;
+                const int built = TavBuildCode(s.lengths, 19, TavCodeKind::CodeLength, tavCodeLengthTable, bits,
+                                               TavCodeLengthTableEntries);
                 if (built != 0)
                     return TavFault(s, built == -3 ? TavInflateFault::Storage : TavInflateFault::CodeLengths);
                 std::memset(s.lengths, 0, sizeof s.lengths);
@@ -413,6 +487,7 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
             }
             case TavInflateMode::DynamicLengths: {
                 const int all = s.hlit + s.hdist;
+                if (!TavReadLengthsFast(s, all)) return TavFault(s, TavInflateFault::CodeLengths);
                 while (s.index < all) {
                     TavPull(s);
                     const std::uint32_t e = tavCodeLengthTable[s.bitBuffer & TavMask(TavCodeLengthTableBits)];
@@ -441,15 +516,19 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                     s.index += times;
                 }
                 if (s.lengths[256] == 0) return TavFault(s, TavInflateFault::CodeLengths);
-                int built = TavBuildCode(s.lengths, s.hlit, TavCodeKind::LitLen, tables.lit, TavLitTableBits,
+                tables.litBits = TavLitTableBits;
+                tables.distBits = TavDistTableBits;
+                int built = TavBuildCode(s.lengths, s.hlit, TavCodeKind::LitLen, tables.lit, tables.litBits,
                                          TavLitTableEntries);
                 if (built == 0)
                     built = TavBuildCode(s.lengths + s.hlit, s.hdist, TavCodeKind::Distance, tables.dist,
-                                         TavDistTableBits, TavDistTableEntries);
+                                         tables.distBits, TavDistTableEntries);
                 if (built != 0)
                     return TavFault(s, built == -3 ? TavInflateFault::Storage : TavInflateFault::CodeLengths);
                 s.litTable = tables.lit;
                 s.distTable = tables.dist;
+                s.litBits = static_cast<unsigned>(tables.litBits);
+                s.distBits = static_cast<unsigned>(tables.distBits);
                 s.mode = TavInflateMode::Codes;
                 return TavInflateStop::Ended;
             }
@@ -463,24 +542,24 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
 
 std::uint32_t TavAdler32(std::uint32_t adler, const std::uint8_t* data, std::size_t length) {
     std::uint64_t a = adler & 0xffff, b = adler >> 16;
-    // Blocks of 4,096 bytes in 16 lanes: lane sums and sums of lane sums stay
-    // well inside 32 bits, and the lanes vectorise.
-    while (length >= 16) {
-        const std::size_t chunks = length / 16 < 256 ? length / 16 : 256;
-        std::uint32_t sums[16] = {}, carried[16] = {};
-        for (std::size_t c = 0; c < chunks; ++c, data += 16)
-            for (int l = 0; l < 16; ++l) {
-                carried[l] += sums[l];
-                sums[l] += data[l];
-            }
+    // Blocks of up to 4,096 bytes in 32 lanes: lane sums and sums of lane
+    // sums stay well inside 32 bits, and each pass over the lanes is a
+    // plain loop that vectorises.
+    while (length >= 32) {
+        const std::size_t chunks = length / 32 < 128 ? length / 32 : 128;
+        std::uint32_t sums[32] = {}, carried[32] = {};
+        for (std::size_t c = 0; c < chunks; ++c, data += 32) {
+            for (int l = 0; l < 32; ++l) carried[l] += sums[l];
+            for (int l = 0; l < 32; ++l) sums[l] += data[l];
+        }
         std::uint64_t total = 0, weighted = 0, carry = 0;
-        for (int l = 0; l < 16; ++l) {
+        for (int l = 0; l < 32; ++l) {
             total += sums[l];
-            weighted += static_cast<std::uint64_t>(16 - l) * sums[l];
+            weighted += static_cast<std::uint64_t>(32 - l) * sums[l];
             carry += carried[l];
         }
-        const std::uint64_t n = chunks * 16;
-        b = (b + n * a + 16 * carry + weighted) % 65521;
+        const std::uint64_t n = chunks * 32;
+        b = (b + n * a + 32 * carry + weighted) % 65521;
         a = (a + total) % 65521;
         length -= n;
     }
@@ -514,6 +593,7 @@ void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* o
     s.badLiterals = 0;
     s.litTable = nullptr;
     s.distTable = nullptr;
+    s.litBits = s.distBits = 0;
     s.hlit = s.hdist = s.hclen = s.index = 0;
 }
 
@@ -546,6 +626,8 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
                     case 1:
                         s.litTable = tavFixedCodes.lit;
                         s.distTable = tavFixedCodes.dist;
+                        s.litBits = static_cast<unsigned>(tavFixedCodes.litBits);
+                        s.distBits = static_cast<unsigned>(tavFixedCodes.distBits);
                         s.mode = TavInflateMode::Codes;
                         break;
                     case 2:
@@ -555,6 +637,8 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
                             if (!tavSharedCodesValid) return TavFault(s, TavInflateFault::NoSharedCodes);
                             s.litTable = tavSharedCodes.lit;
                             s.distTable = tavSharedCodes.dist;
+                            s.litBits = static_cast<unsigned>(tavSharedCodes.litBits);
+                            s.distBits = static_cast<unsigned>(tavSharedCodes.distBits);
                             s.mode = TavInflateMode::Codes;
                         }
                         break;

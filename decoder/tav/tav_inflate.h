@@ -118,6 +118,8 @@ struct TavInflater {
     std::uint32_t badLiterals;  // symbols 286, 287 met in PNG data
     const std::uint32_t* litTable;
     const std::uint32_t* distTable;
+    unsigned litBits;   // index bits of their main tables
+    unsigned distBits;
     // The code definition being read.
     int hlit, hdist, hclen, index;
     std::uint8_t lengths[288 + 32];
