@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "open_file.h"
 #include "png_writer.h"
+#include "raw_writer.h"
 #include "zam_doc.h"
 
 namespace {
@@ -18,19 +18,6 @@ std::string FramesName(int index, const char* extension)
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03d.%s", index, extension);
     return name;
-}
-
-bool FramesWriteRaw(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                    std::string& error)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "cannot be written";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -62,7 +49,7 @@ int ZamtoolExportFrames(const std::string& file, const std::string& outputDirect
     for (int i = 0; i < count; ++i) {
         const std::filesystem::path path = directory / FramesName(i, raw ? "raw" : "png");
         std::string why;
-        bool written = raw ? FramesWriteRaw(path, rawFrames[i], why)
+        bool written = raw ? ZamtoolWriteRaw(path, rawFrames[i], why)
                            : ZamtoolWriteIndexedPng(path, *document.m_frames[i], why);
         if (!written) {
             ZamtoolReportFailure(path.string(), why);

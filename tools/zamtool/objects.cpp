@@ -14,6 +14,7 @@
 #include "open_file.h"
 #include "palette.h"
 #include "png_writer.h"
+#include "raw_writer.h"
 #include "zam_doc.h"
 
 namespace {
@@ -88,19 +89,6 @@ bool ObjectScan(const std::vector<std::uint8_t>& file, std::vector<ObjectImage>&
     return true;
 }
 
-bool ObjectWriteRaw(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                    std::string& why)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        why = "cannot be written";
-        return false;
-    }
-    return true;
-}
-
 // The object as the viewer shows a frame of the same depth: a 2-bit picture
 // becomes a 4-bit image of which 4 colours are used.
 bool ObjectWritePng(const std::filesystem::path& path, const ObjectImage& object, int depth,
@@ -146,7 +134,7 @@ int ZamtoolExportObjects(const std::string& file, const std::string& outputDirec
     }
     for (const ObjectImage& object : objects) {
         const std::filesystem::path path = directory / ObjectName(object.index, raw ? "raw" : "png");
-        const bool written = raw ? ObjectWriteRaw(path, object.bytes, why)
+        const bool written = raw ? ZamtoolWriteRaw(path, object.bytes, why)
                                  : ObjectWritePng(path, object, depth, palette, why);
         if (!written) {
             ZamtoolReportFailure(path.string(), why);
