@@ -1,6 +1,8 @@
 // Lines, thick lines, rectangles, polygons and polylines at depth 8.
 #include "compose/tav_vector.h"
 
+#include <utility>
+
 #include "compose/tav_vector_pixel.h"
 
 namespace {
@@ -88,12 +90,8 @@ int TavPlotLine(std::uint8_t* frameBuffer, int width, int height, int x0, int y0
     const int b = TavAbs(x0 - x1), c = TavAbs(y0 - y1);
     if (b < c) {
         if (y0 > y1) {
-            int t = x0;
-            x0 = x1;
-            x1 = t;
-            t = y0;
-            y0 = y1;
-            y1 = t;
+            std::swap(x0, x1);
+            std::swap(y0, y1);
         }
         const int sx = TavSign(x1 - x0);
         int x = x0, error = 2 * b - c;
@@ -109,12 +107,8 @@ int TavPlotLine(std::uint8_t* frameBuffer, int width, int height, int x0, int y0
         }
     } else {
         if (x0 > x1) {
-            int t = x0;
-            x0 = x1;
-            x1 = t;
-            t = y0;
-            y0 = y1;
-            y1 = t;
+            std::swap(x0, x1);
+            std::swap(y0, y1);
         }
         const int sy = TavSign(y1 - y0);
         int y = y0, error = 2 * c - b;
