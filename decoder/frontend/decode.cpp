@@ -1,168 +1,256 @@
-// The front end: recognises the stream kind and routes every call by it.
+// The front end: the C interface over decoder objects, and the five Decode*
+// operations on the calling thread's default decoder object.
 #include "frontend/decode.h"
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "frontend/decode_kinds.h"
+#include "frontend/decoder_object.h"
 #include "frontend/tav_host.h"
-#include "zam/zam_header.h"
-#include "zam/zam_v1.h"
-#include "zam/zam_v2.h"
+#include "tav/tav_stream.h"
 
 namespace {
 
-struct DecoderState {
-    std::uint8_t kind;
-    bool headerRead;
-    bool prepared;
-    bool ready;
-    std::uint8_t* workBuffer1;
-    int workBuffer1Size;
-    std::uint8_t* workBuffer2;
-    int workBuffer2Size;
-    int frameWidth;
-    int frameHeight;
-};
-
-thread_local DecoderState decoderState;
-thread_local std::uint8_t decoderPalette[768];
-
-template <typename T>
-void DecodeStore(T* target, int value) {
-    if (target != nullptr) *target = value;
+void DecodeBeginOperation(zam_decoder& d) {
+    DecodeClearError(d.zam.error);
+    DecodeClearError(d.tav.error);
 }
 
-int DecodeReadZamV1(const std::uint8_t* file, std::size_t fileSize, int* frameCount, int* width,
-                    int* height, int* variableDelay, int* delays, int delaysCapacity,
-                    int* bitsPerPixel, int* playOnce) {
-    decoderState.kind = DecodeKindZamV1;
-    zamHeader.bitsPerPixel = DecodeKindZamV1;
-    ZamBitReader reader;
-    if (ZamV1ReadHeader(file, fileSize, reader) == nullptr) return 0;
-    DecodeStore(frameCount, zamHeader.frameCount);
-    DecodeStore(width, zamHeader.widthBlocks * 8);
-    DecodeStore(height, zamHeader.heightBlocks * 8);
-    DecodeStore(variableDelay, 0);
-    if (delays != nullptr && delaysCapacity > 0) delays[0] = zamHeader.delay;
-    DecodeStore(bitsPerPixel, 1);
-    DecodeStore(playOnce, zamHeader.playOnce);
-    return 1;
-}
-
-int DecodeReadZamV2(const std::uint8_t* file, std::size_t fileSize, int* frameCount, int* width,
-                    int* height, int* variableDelay, int* delays, int delaysCapacity,
-                    int* bitsPerPixel, int* playOnce) {
-    decoderState.kind = DecodeKindZamV2;
-    zamHeader.bitsPerPixel = DecodeKindZamV2;
-    if (ZamV2ReadHeader(file, fileSize) == nullptr) return 0;
-    // The kind is what the file declares; only two bits per pixel has a picture.
-    decoderState.kind = zamHeader.bitsPerPixel;
-    if (decoderState.kind != DecodeKindZamV2) {
-        decoderState.kind = DecodeKindNone;
-        return 0;
+// Success clears the last error; a failure takes the cause the decoders
+// recorded, or fallback when none did.
+int DecodeEndOperation(zam_decoder& d, int result, bool failed, int stage, int frame,
+                       int fallback) {
+    if (!failed) {
+        d.lastError = zam_error_info{ZAM_OK, ZAM_STAGE_NONE, -1, -1, -1};
+        return result;
     }
-    DecodeStore(frameCount, zamHeader.frameCount);
-    DecodeStore(width, zamHeader.widthBlocks * 8);
-    DecodeStore(height, zamHeader.heightBlocks * 8);
-    DecodeStore(variableDelay, static_cast<int>(zamHeader.variableDelay));
-    constexpr int tableEntries = sizeof zamHeader.delays / sizeof zamHeader.delays[0];
-    int count = zamHeader.variableDelay ? zamHeader.frameCount : 1;
-    if (count > tableEntries) count = tableEntries;
-    if (delays != nullptr)
-        for (int i = 0; i < count && i < delaysCapacity; ++i)
-            delays[i] = static_cast<int>(zamHeader.delays[i]);
-    DecodeStore(bitsPerPixel, zamHeader.bitsPerPixel);
-    DecodeStore(playOnce, zamHeader.playOnce);
-    return 1;
+    const DecodeError& cause = d.zam.error.code != ZAM_OK ? d.zam.error : d.tav.error;
+    if (cause.code != ZAM_OK)
+        d.lastError = zam_error_info{cause.code, stage, frame, cause.object, cause.offset};
+    else
+        d.lastError = zam_error_info{fallback, stage, frame, -1, -1};
+    return result;
 }
 
-void DecodeFirstUse() {
-    // Version 2 keeps its image cache in work buffer 1 and decodes in work
-    // buffer 2; buffers lent anew invalidate what was parsed and cached.
-    ZamV2UseWorkBuffers(decoderState.workBuffer1,
-                        decoderState.workBuffer1Size > 0 ? static_cast<std::size_t>(decoderState.workBuffer1Size) : 0,
-                        decoderState.workBuffer2,
-                        decoderState.workBuffer2Size > 0 ? static_cast<std::size_t>(decoderState.workBuffer2Size) : 0);
-    if (decoderState.kind == DecodeKindZamV2) decoderState.ready = false;
-    decoderState.prepared = true;
+static_assert(std::is_trivially_copyable_v<zam_decoder>);
+
+// Every stream starts from a clean object: nothing of the previous stream
+// (its palette, tables or caches) may show through. Only the caller's
+// diagnostics setting is kept.
+void DecodeReset(zam_decoder& d) {
+    const zam_diagnostic_fn diagnostic = d.tav.diagnostic;
+    void* const diagnosticContext = d.tav.diagnosticContext;
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    d.lastError = zam_error_info{ZAM_OK, ZAM_STAGE_NONE, -1, -1, -1};
+    d.tav.diagnostic = diagnostic;
+    d.tav.diagnosticContext = diagnosticContext;
+}
+
+// The first use after zam_init: the "ZAM" decoders take the work buffers.
+void DecodeFirstUse(zam_decoder& d) {
+    if (const DecodeKindRoute* zam = DecodeRouteOf(ZAM_KIND_ZAM_V2)) zam->init(d);
+    if (d.front.kind == ZAM_KIND_ZAM_V2) d.front.ready = false;
+    d.front.prepared = true;
 }
 
 }  // namespace
 
+zam_decoder& DecodeDefaultDecoder() {
+    // Zero-initialised storage; the object is made at the thread's first use.
+    static thread_local bool made = false;
+    static thread_local zam_decoder decoder;
+    if (!made) {
+        DecodeReset(decoder);
+        made = true;
+    }
+    return decoder;
+}
+
+extern "C" {
+
+size_t zam_decoder_size(void) { return sizeof(zam_decoder); }
+
+zam_decoder* zam_decoder_init(void* storage, size_t size) {
+    if (storage == nullptr || size < sizeof(zam_decoder) ||
+        reinterpret_cast<std::uintptr_t>(storage) % alignof(std::max_align_t) != 0)
+        return nullptr;
+    auto* d = static_cast<zam_decoder*>(storage);
+    std::memset(storage, 0, sizeof(zam_decoder));
+    DecodeReset(*d);
+    return d;
+}
+
+int zam_detect(const uint8_t* file, size_t fileSize) {
+    const DecodeKindRoute* route = DecodeSniff(file, fileSize);
+    return route != nullptr ? route->kind : ZAM_KIND_NONE;
+}
+
+const char* zam_kind_name(int kind) {
+    const DecodeKindRoute* route = DecodeRouteOf(kind);
+    return route != nullptr ? route->name : "";
+}
+
+size_t zam_frame_buffer_bytes(int kind, int width, int height, int bitsPerPixel) {
+    const DecodeKindRoute* route = DecodeRouteOf(kind);
+    return route != nullptr ? route->frameBytes(width, height, bitsPerPixel) : 0;
+}
+
+int zam_read_header(zam_decoder* decoder, const uint8_t* file, size_t fileSize, int* frameCount,
+                    int* width, int* height, int* variableDelay, int* delays, int delaysCapacity,
+                    int* bitsPerPixel, int* playOnce) {
+    if (decoder == nullptr) return 0;
+    zam_decoder& d = *decoder;
+    DecodeReset(d);
+    d.front.headerRead = true;
+    TavHostReset();
+    const int stage = ZAM_STAGE_HEADER;
+    if (file == nullptr || fileSize < 4)
+        return DecodeEndOperation(d, 0, true, stage, -1,
+                                  file == nullptr ? ZAM_ERROR_ARGUMENT : ZAM_ERROR_UNKNOWN_FORMAT);
+    const DecodeKindRoute* route = DecodeSniff(file, fileSize);
+    if (route == nullptr) {
+        // A "ZAM" version no decoder reads leaves the kind as it was.
+        const bool zam = file[0] == 'Z' && file[1] == 'A' && file[2] == 'M';
+        const bool tav = file[0] == 'T' && file[1] == 'A' && file[2] == 'V';
+        return DecodeEndOperation(d, 0, true, stage, -1,
+                                  zam   ? ZAM_ERROR_VERSION
+                                  : tav ? ZAM_ERROR_STREAM_HEADER
+                                        : ZAM_ERROR_UNKNOWN_FORMAT);
+    }
+    const DecodeHeaderOut out{frameCount, width,          height,       variableDelay,
+                              delays,     delaysCapacity, bitsPerPixel, playOnce};
+    const int result = route->readHeader(d, file, fileSize, out);
+    return DecodeEndOperation(d, result, result != 1, stage, -1, ZAM_ERROR_HEADER);
+}
+
+int zam_init(zam_decoder* decoder, uint8_t* workBuffer1, int workBuffer1Size,
+             uint8_t* workBuffer2, int workBuffer2Size, int width, int height) {
+    if (decoder == nullptr) return 0;
+    zam_decoder& d = *decoder;
+    DecodeBeginOperation(d);
+    d.front.prepared = false;
+    d.front.workBuffer1 = workBuffer1;
+    d.front.workBuffer1Size = workBuffer1Size;
+    d.front.workBuffer2 = workBuffer2;
+    d.front.workBuffer2Size = workBuffer2Size;
+    d.front.frameWidth = width;
+    d.front.frameHeight = height;
+    // The TAV host's part runs for every kind: it binds the frame geometry.
+    if (const DecodeKindRoute* tav = DecodeRouteOf(ZAM_KIND_TAV)) tav->init(d);
+    return DecodeEndOperation(d, 1, false, ZAM_STAGE_INIT, -1, ZAM_OK);
+}
+
+int zam_prepare(zam_decoder* decoder, const uint8_t* file, size_t fileSize) {
+    if (decoder == nullptr) return -1;
+    zam_decoder& d = *decoder;
+    DecodeBeginOperation(d);
+    const DecodeKindRoute* route = d.front.headerRead ? DecodeRouteOf(d.front.kind) : nullptr;
+    if (route == nullptr)
+        return DecodeEndOperation(d, -1, true, ZAM_STAGE_PREPARE, -1, ZAM_ERROR_CALL_ORDER);
+    if (!d.front.prepared) DecodeFirstUse(d);
+    const int result = route->prepare(d, file, fileSize);
+    return DecodeEndOperation(d, result, result < 0, ZAM_STAGE_PREPARE, -1, ZAM_ERROR_INTERNAL);
+}
+
+const uint8_t* zam_get_palette(zam_decoder* decoder, int* paletteKind) {
+    if (decoder == nullptr || !decoder->front.headerRead) return nullptr;
+    zam_decoder& d = *decoder;
+    const DecodeKindRoute* route = DecodeRouteOf(d.front.kind);
+    if (route == nullptr) {
+        if (paletteKind != nullptr) *paletteKind = ZAM_PALETTE_NONE;
+        return d.zamPalette;
+    }
+    return route->palette(d, paletteKind);
+}
+
+int zam_decode_frame(zam_decoder* decoder, const uint8_t* file, size_t fileSize,
+                     uint8_t* frameBuffer, size_t frameBufferSize, int index) {
+    if (decoder == nullptr) return 0;
+    zam_decoder& d = *decoder;
+    DecodeBeginOperation(d);
+    const DecodeKindRoute* route = d.front.headerRead ? DecodeRouteOf(d.front.kind) : nullptr;
+    if (route == nullptr)
+        return DecodeEndOperation(d, 0, true, ZAM_STAGE_FRAME, index, ZAM_ERROR_CALL_ORDER);
+    if (frameBuffer == nullptr)
+        return DecodeEndOperation(d, 0, true, ZAM_STAGE_FRAME, index, ZAM_ERROR_ARGUMENT);
+    if (!d.front.prepared) DecodeFirstUse(d);
+    const int result = route->frame(d, file, fileSize, frameBuffer, frameBufferSize, index);
+    return DecodeEndOperation(d, result, result == 0, ZAM_STAGE_FRAME, index, ZAM_ERROR_INTERNAL);
+}
+
+int zam_get_object(const zam_decoder* decoder, int index, zam_object* object) {
+    if (decoder == nullptr || object == nullptr) return 0;
+    return TavHostGetObject(*decoder, index, object);
+}
+
+int zam_last_error(const zam_decoder* decoder) {
+    return decoder != nullptr ? decoder->lastError.error : ZAM_ERROR_ARGUMENT;
+}
+
+int zam_last_error_info(const zam_decoder* decoder, zam_error_info* info) {
+    if (decoder == nullptr) return ZAM_ERROR_ARGUMENT;
+    if (info != nullptr) *info = decoder->lastError;
+    return decoder->lastError.error;
+}
+
+void zam_set_diagnostics(zam_decoder* decoder, zam_diagnostic_fn callback, void* context) {
+    if (decoder == nullptr) return;
+    decoder->tav.diagnostic = callback;
+    decoder->tav.diagnosticContext = context;
+    TavSetDiagnostics(callback != nullptr);
+}
+
+}  // extern "C"
+
 int DecodeReadHeader(const std::uint8_t* file, std::size_t fileSize, int* frameCount, int* width,
                      int* height, int* variableDelay, int* delays, int delaysCapacity,
                      int* bitsPerPixel, int* playOnce) {
-    decoderState.ready = false;
-    decoderState.headerRead = true;
-    decoderState.prepared = false;
-    TavHostReset();
-    if (file == nullptr || fileSize < 4) return 0;
-    if (file[0] == 'Z' && file[1] == 'A' && file[2] == 'M') {
-        switch (ZamSelectVersion(file[3])) {
-            case ZamVersion::V1:
-                return DecodeReadZamV1(file, fileSize, frameCount, width, height, variableDelay,
-                                       delays, delaysCapacity, bitsPerPixel, playOnce);
-            case ZamVersion::V2:
-                return DecodeReadZamV2(file, fileSize, frameCount, width, height, variableDelay,
-                                       delays, delaysCapacity, bitsPerPixel, playOnce);
-            case ZamVersion::Refused:
-                return 0;
-        }
-    }
-    if (file[0] == 'T' && file[1] == 'A' && file[2] == 'V') {
-        decoderState.kind = DecodeKindTav;
-        return TavHostReadHeader(file, fileSize, frameCount, width, height, variableDelay, delays,
-                                 delaysCapacity, bitsPerPixel, playOnce);
-    }
-    return 0;
+    return zam_read_header(&DecodeDefaultDecoder(), file, fileSize, frameCount, width, height,
+                           variableDelay, delays, delaysCapacity, bitsPerPixel, playOnce);
 }
 
 int DecodeInit(std::uint8_t* workBuffer1, int workBuffer1Size, std::uint8_t* workBuffer2,
                int workBuffer2Size, int width, int height) {
-    decoderState.prepared = false;
-    decoderState.workBuffer1 = workBuffer1;
-    decoderState.workBuffer1Size = workBuffer1Size;
-    decoderState.workBuffer2 = workBuffer2;
-    decoderState.workBuffer2Size = workBuffer2Size;
-    decoderState.frameWidth = width;
-    decoderState.frameHeight = height;
-    TavHostInit(workBuffer1, workBuffer1Size, workBuffer2, workBuffer2Size, width, height,
-                decoderState.kind);
-    return 1;
+    return zam_init(&DecodeDefaultDecoder(), workBuffer1, workBuffer1Size, workBuffer2,
+                    workBuffer2Size, width, height);
 }
 
 int DecodePrepare(const std::uint8_t* file, std::size_t fileSize) {
-    if (!decoderState.prepared) DecodeFirstUse();
-    switch (decoderState.kind) {
-        case DecodeKindZamV1:
-        case DecodeKindZamV2:
-            return 1;  // version 2 parses its tables at the first frame
-        case DecodeKindTav:
-            return TavHostPrepare(file, fileSize);
-        default:
-            return -1;
-    }
+    return zam_prepare(&DecodeDefaultDecoder(), file, fileSize);
 }
 
 const std::uint8_t* DecodeGetPalette(int* paletteKind) {
-    if (!decoderState.headerRead) return nullptr;
-    if (decoderState.kind == DecodeKindTav) return TavHostGetPalette(paletteKind);
-    if (paletteKind != nullptr) *paletteKind = DecodePaletteNone;
-    return decoderPalette;
+    return zam_get_palette(&DecodeDefaultDecoder(), paletteKind);
 }
 
 int DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* frameBuffer,
                 std::size_t frameBufferSize, int index) {
-    if (!decoderState.prepared) DecodeFirstUse();
-    switch (decoderState.kind) {
-        case DecodeKindZamV1:
-            return ZamV1DecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
-        case DecodeKindZamV2:
-            if (!decoderState.ready) {
-                if (ZamV2Prepare(file, fileSize) == 0) return 0;
-                decoderState.ready = true;
-            }
-            return ZamV2DecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
-        case DecodeKindTav:
-            return TavHostDecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
-        default:
-            return 0;
-    }
+    return zam_decode_frame(&DecodeDefaultDecoder(), file, fileSize, frameBuffer, frameBufferSize,
+                            index);
+}
+
+int DecodeGetObject(int index, DecodeObject* object) {
+    zam_object o{};
+    if (zam_get_object(&DecodeDefaultDecoder(), index, &o) != 1 || object == nullptr) return 0;
+    *object = DecodeObject{o.width, o.height, o.coding, o.keyColour, o.decoded, o.pixels, o.size};
+    return 1;
+}
+
+const zam_error_info& DecodeLastError() { return DecodeDefaultDecoder().lastError; }
+
+void DecodeSetDiagnostics(DecodeDiagnosticFunction callback, void* context) {
+    zam_set_diagnostics(&DecodeDefaultDecoder(), callback, context);
+}
+
+void DecodeSetDiagnostics(int toStandardError) {
+    // Standard error is the caller's choice here, never the library's default.
+    static constexpr zam_diagnostic_fn toStderr = [](void*, const char* line) {
+        std::fputs(line, stderr);
+        std::fputc('\n', stderr);
+    };
+    DecodeSetDiagnostics(toStandardError ? toStderr : nullptr, nullptr);
 }

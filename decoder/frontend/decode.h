@@ -1,11 +1,16 @@
-// The decoding library's only door: five operations over one stream at a time.
+// The five front-end operations on the calling thread's default decoder
+// object, as the document and the tests have always called them. Programs
+// that keep several streams open use the decoder objects of the C interface
+// (zamdecoder/zamdecoder.h), which these forward to.
 //
 // Every operation that reads the file takes its length right after the pointer;
-// no read ever passes fileSize. State is thread_local: one stream per thread.
+// no read ever passes fileSize.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include <zamdecoder/zamdecoder.h>
 
 // Stream kinds, kept by the front end in one byte.
 enum : std::uint8_t {
@@ -62,6 +67,12 @@ struct DecodeObject {
 };
 int DecodeGetObject(int index, DecodeObject* object);
 
-// Whether the PNG-style decoder writes its diagnostic lines to standard
-// error (on by default). The setting holds for every thread.
-void DecodeSetDiagnostics(int enabled);
+// The last failure of the default decoder object.
+const zam_error_info& DecodeLastError();
+
+// Where the default decoder object's PNG-style diagnostic lines go (none by
+// default). The setting holds for the calling thread.
+using DecodeDiagnosticFunction = zam_diagnostic_fn;
+void DecodeSetDiagnostics(DecodeDiagnosticFunction callback, void* context);
+// The same with lines written to standard error (1) or dropped (0).
+void DecodeSetDiagnostics(int toStandardError);

@@ -178,15 +178,13 @@ int TavHostDecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint
     return 1;
 }
 
-int DecodeGetObject(int index, DecodeObject* object) {
+int TavHostGetObject(const zam_decoder& /*d*/, int index, zam_object* object) {
     if (!tavHost.ready || index < 0 || index >= TavMaxObjects || object == nullptr) return 0;
     const TavObject& entry = tavObjects[index];
     if (entry.width == 0) return 0;
     const bool decoded = TavObjectDecoded(index);
-    *object = DecodeObject{entry.width,  entry.height, entry.coding,
-                           entry.keyColour, decoded ? 1 : 0,
-                           decoded ? entry.pixels : nullptr, decoded ? entry.size : 0};
+    *object = zam_object{entry.width,  entry.height, entry.coding,
+                         entry.keyColour, decoded ? 1 : 0,
+                         decoded ? entry.pixels : nullptr, decoded ? entry.size : 0};
     return 1;
 }
-
-void DecodeSetDiagnostics(int enabled) { TavSetDiagnostics(enabled != 0); }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frontend/decoder_object.h"
+
 // The host's event handler, handed to the machine with every start. Data
 // requests that reach outside the file are not served (result 0), which
 // fails the run.
@@ -35,3 +37,6 @@ const std::uint8_t* TavHostGetPalette(int* paletteKind);
 // buffer must hold width x height bytes whatever the depth.
 int TavHostDecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* frameBuffer,
                        std::size_t frameBufferSize, int index);
+
+// zam_get_object: the object record of index once the scan is over.
+int TavHostGetObject(const zam_decoder& d, int index, zam_object* object);
