@@ -84,6 +84,9 @@ constexpr ErrorText kErrorTexts[] = {
     {ZAM_ERROR_COMMAND_TRUNCATED, "drawing command passes the end of its chunk"},
     {ZAM_ERROR_PLACE_OBJECT, "placement of an object not decoded"},
     {ZAM_ERROR_VECTOR, "invalid vector command"},
+    {ZAM_ERROR_FILE_OPEN, "cannot open or read the file"},
+    {ZAM_ERROR_NO_MEMORY, "out of memory"},
+    {ZAM_ERROR_CANCELLED, "cancelled"},
     {ZAM_ERROR_INTERNAL, "internal error"},
 };
 

@@ -193,6 +193,11 @@ enum zam_error {
     ZAM_ERROR_PLACE_OBJECT,          /* a placement of an object not decoded */
     ZAM_ERROR_VECTOR,                /* an invalid vector command */
 
+    /* the animation's own, around the decoder */
+    ZAM_ERROR_FILE_OPEN = 240,       /* the file cannot be opened or read */
+    ZAM_ERROR_NO_MEMORY,             /* memory for the frames cannot be had */
+    ZAM_ERROR_CANCELLED,             /* the caller cancelled the open */
+
     ZAM_ERROR_INTERNAL = 250         /* a state the decoder never reaches */
 };
 
