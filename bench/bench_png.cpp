@@ -2,7 +2,7 @@
 // cartoon-like 8-bit greyscale and palette pictures from 32 x 32 to
 // 256 x 256 written by libpng at zlib levels 1, 6 and 9, each decoded to one
 // byte per sample. Ours runs with a host serving its requests from memory
-// and with its diagnostics silenced. Throughput is of decoded samples.
+// and without diagnostics. Throughput is of decoded samples.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spng.h>
@@ -15,6 +15,7 @@
 
 #include "bench_pictures.h"
 #include "tav/tav_png.h"
+#include "tav_png_host.h"
 
 namespace {
 
@@ -46,69 +47,13 @@ Bytes BenchWritePng(const Bytes& pixels, int side, int level, bool palette) {
     return out;
 }
 
-struct BenchHost {
-    const Bytes* file;
-    std::uint8_t* out;
-    std::size_t filled;
-    TavPngStepFunction resume;
-    int token;
-    int end;
-};
-
-thread_local BenchHost* benchHost = nullptr;
-
-int BenchHostEvent(int event, int, void* record) {
-    BenchHost& h = *benchHost;
-    switch (event) {
-        case TavPngEventBlock: {
-            const auto* b = static_cast<TavPngBlock*>(record);
-            if (b->row >= 0) {
-                std::memcpy(h.out + h.filled, b->data, static_cast<std::size_t>(b->length));
-                h.filled += static_cast<std::size_t>(b->length);
-            }
-            return 1;
-        }
-        case TavPngEventTotalLength:
-            *static_cast<std::int32_t*>(record) = static_cast<std::int32_t>(h.file->size());
-            return 1;
-        case TavPngEventNeedData: {
-            const auto* q = static_cast<TavPngRequest*>(record);
-            if (q->offset >= static_cast<int>(h.file->size())) return 0;
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(q->length), h.file->size() - q->offset);
-            std::memcpy(q->dest, h.file->data() + q->offset, n);
-            if (q->resume != nullptr) {
-                h.resume = q->resume;
-                h.token = q->token;
-            }
-            return 1;
-        }
-        case TavPngEventPause: {
-            const auto* p = static_cast<TavPngResume*>(record);
-            h.resume = p->resume;
-            h.token = p->token;
-            return 1;
-        }
-        case TavPngEventDone:
-        case TavPngEventCancelled:
-        case TavPngEventFailed:
-            h.end = event;
-            return 1;
-        default:
-            return 1;
-    }
-}
-
-bool BenchOursDecode(const Bytes& file, std::uint8_t* out) {
-    BenchHost h{&file, out, 0, nullptr, 0, -1};
-    benchHost = &h;
-    TavPngStart(0, &BenchHostEvent);
-    while (h.resume != nullptr) {
-        const TavPngStepFunction f = h.resume;
-        h.resume = nullptr;
-        f(h.token);
-    }
-    benchHost = nullptr;
-    return h.end == TavPngEventDone;
+bool BenchOursDecode(TavPngDecoder& png, const Bytes& file, std::uint8_t* out, std::size_t room) {
+    TavPngMemoryHost host;
+    host.data = file.data();
+    host.served = file.size();
+    host.rows = out;
+    host.rowRoom = room;
+    return TavPngRunFromMemory(png, host) == TavPngEventDone;
 }
 
 bool BenchLibpngDecode(const Bytes& file, std::uint8_t* out, int side) {
@@ -151,13 +96,13 @@ void BenchPng(benchmark::State& state, BenchDecoder which) {
     const Bytes pixels = BenchCartoon(side, side);
     const Bytes file = BenchWritePng(pixels, side, level, palette);
     static std::uint8_t window[TavPngWindowBytes];
-    TavPngSetWindow(window, sizeof window);
-    TavPngSetDiagnostics(nullptr);
+    static TavPngDecoder png;  // no diagnostics
+    TavPngSetWindow(png, window, sizeof window);
     Bytes out(pixels.size());
     const auto decode = [&] {
         switch (which) {
             case Ours:
-                return BenchOursDecode(file, out.data());
+                return BenchOursDecode(png, file, out.data(), out.size());
             case Libpng:
                 return BenchLibpngDecode(file, out.data(), side);
             case Spng:

@@ -44,13 +44,14 @@ void BenchRange(benchmark::State& state) {
     static std::uint8_t work2[34000], chunk[2048];
     std::vector<std::uint8_t> pixels(object.size());
     const int D = static_cast<int>(coded.size());
-    TavRangeSetup(work2, sizeof work2);
+    static TavRangeDecoder decoder;
+    TavRangeSetup(decoder, work2, sizeof work2);
     for (auto _ : state) {
-        TavRangeReset();
+        TavRangeReset(decoder);
         TavRangeResult result{};
         int served = 0;
         for (;;) {
-            TavRangeDecode(chunk, served, pixels.data(), static_cast<int>(pixels.size()), &result);
+            TavRangeDecode(decoder, chunk, served, pixels.data(), static_cast<int>(pixels.size()), &result);
             if (result.type == TavRangeYield) continue;
             if (result.type != TavRangeNeedData || result.offset >= D) break;
             served = std::min(result.length, D - result.offset);

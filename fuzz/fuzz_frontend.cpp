@@ -1,33 +1,52 @@
-// Drives the front end the way the viewer's document does: header, init with
-// the viewer's buffer sizes, a bounded prepare loop, palette, every frame.
+// Drives a decoder object the way the viewer's document drives the front end:
+// header, init with the viewer's buffer sizes, a bounded prepare loop,
+// palette, every frame. Every failing operation must leave its cause.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "frontend/decode.h"
+#include <zamdecoder/zamdecoder.h>
+
+namespace {
+
+void FuzzExpectCause(const zam_decoder* decoder) {
+    if (zam_last_error(decoder) == ZAM_OK) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly `size` bytes, so that any read past the end is caught.
     std::vector<std::uint8_t> file(data, data + size);
-    static std::uint8_t work1[65536], work2[34000], frame[65536];
-    int delays[256];
+    static std::vector<std::max_align_t> storage((zam_decoder_size() + sizeof(std::max_align_t) - 1) /
+                                                 sizeof(std::max_align_t));
+    zam_decoder* decoder = zam_decoder_init(storage.data(), storage.size() * sizeof(std::max_align_t));
+    if (decoder == nullptr) __builtin_trap();
+    static std::uint8_t work1[ZAM_WORK_BUFFER1_SIZE], work2[ZAM_WORK_BUFFER2_SIZE], frame[ZAM_FRAME_BUFFER_SIZE];
+    int delays[ZAM_DELAYS_CAPACITY];
     int frameCount = 0, width = 0, height = 0, variableDelay = 0, bitsPerPixel = 0, playOnce = 0;
-    if (DecodeReadHeader(file.data(), file.size(), &frameCount, &width, &height, &variableDelay,
-                         delays, 256, &bitsPerPixel, &playOnce) != 1)
+    if (zam_read_header(decoder, file.data(), file.size(), &frameCount, &width, &height, &variableDelay, delays,
+                        ZAM_DELAYS_CAPACITY, &bitsPerPixel, &playOnce) != 1) {
+        FuzzExpectCause(decoder);
         return 0;
+    }
     if (width == 0) width = 256;
     if (height == 0) height = 256;
-    DecodeInit(work1, sizeof work1, work2, sizeof work2, width, height);
+    zam_init(decoder, work1, sizeof work1, work2, sizeof work2, width, height);
     int prepared = 0;
     for (int calls = 0; prepared == 0 && calls < 100000; ++calls)
-        prepared = DecodePrepare(file.data(), file.size());
+        prepared = zam_prepare(decoder, file.data(), file.size());
+    if (prepared < 0) FuzzExpectCause(decoder);
     if (prepared <= 0) return 0;
     int paletteKind = 0;
-    DecodeGetPalette(&paletteKind);
-    for (int i = 0; i < frameCount && i < 256; ++i) {
+    zam_get_palette(decoder, &paletteKind);
+    for (int i = 0; i < frameCount && i < ZAM_DELAYS_CAPACITY; ++i) {
         std::memset(frame, 0, sizeof frame);
-        if (DecodeFrame(file.data(), file.size(), frame, sizeof frame, i) == 0) break;
+        if (zam_decode_frame(decoder, file.data(), file.size(), frame, sizeof frame, i) == 0) {
+            FuzzExpectCause(decoder);
+            break;
+        }
     }
     return 0;
 }

@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 3;
     size -= 3;
     if (tables > size) tables = size;
+    static TavDeflateState deflate;
     {
         std::vector<std::uint8_t> payload(data, data + tables);
-        TavLoadSharedCodes(payload.data(), static_cast<int>(payload.size()));
+        TavLoadSharedCodes(deflate, payload.data(), static_cast<int>(payload.size()));
     }
     static std::uint8_t out[65536];
     TavInflateJob job{nullptr, 0, out, room, 0};
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> bytes(data + at, data + (size - at < piece ? size : at + piece));
         job.input = bytes.data();
         job.inputLength = static_cast<int>(bytes.size());
-        result = TavInflateImage(&job);
+        result = TavInflateImage(deflate, &job);
+        // Every failure has its cause.
+        if (result == TavInflateFailed && deflate.inflater.fault == 0) __builtin_trap();
         job.continuing = 1;
     }
 

@@ -17,18 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> coded(data + 2, data + size);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(storage));
     static std::uint8_t work2[TavRangeModelBytes];
-    TavRangeSetup(work2, sizeof work2);
-    TavRangeReset();
+    static TavRangeDecoder decoder;
+    TavRangeSetup(decoder, work2, sizeof work2);
+    TavRangeReset(decoder);
     std::vector<std::uint8_t> window;
     TavRangeResult result{};
     const int D = static_cast<int>(coded.size());
     for (;;) {
-        TavRangeDecode(window.data(), static_cast<int>(window.size()), pixels.data(), storage, &result);
+        TavRangeDecode(decoder, window.data(), static_cast<int>(window.size()), pixels.data(), storage, &result);
         if (result.type == TavRangeYield) continue;
         if (result.type != TavRangeNeedData || result.offset >= D) break;
         const int served = std::min(result.length, D - result.offset);
         window.assign(coded.begin() + result.offset, coded.begin() + result.offset + served);
     }
-    if (tavRangeState.outputCount > storage) __builtin_trap();
+    if (decoder.state.outputCount > storage) __builtin_trap();
+    // Every failure has its cause.
+    if (result.type == TavRangeFailed && decoder.fault == 0) __builtin_trap();
     return 0;
 }

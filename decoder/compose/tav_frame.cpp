@@ -4,12 +4,8 @@
 
 #include <cstring>
 
-#include "compose/tav_blit.h"
 #include "compose/tav_geometry.h"
-#include "compose/tav_mask.h"
-#include "compose/tav_placement.h"
 #include "compose/tav_vector.h"
-#include "tav/tav_stream.h"
 
 namespace {
 
@@ -25,23 +21,6 @@ enum : std::uint8_t {
     TavCommandOutsideRect = 19,
     TavCommandInvert = 20,
 };
-
-struct TavComposer {
-    TavFrameGeometry* geometry;
-    std::uint8_t* workBuffer2;
-    int workBuffer2Size;
-    TavFrameScript script;
-    std::int32_t executed;
-    std::uint8_t* frameBuffer;
-    TavBlitRoutine blit;
-    TavPlacement placement;
-};
-
-constinit thread_local TavComposer tavComposer{};
-
-TavComposer& c = tavComposer;
-
-TavFrameGeometry& TavGeometry() { return c.geometry != nullptr ? *c.geometry : tavFrameGeometry; }
 
 // Writes the fill word over count bytes: whole words, then its low bytes.
 void TavFillBytes(std::uint8_t* out, long count, std::uint32_t word) {
@@ -76,10 +55,10 @@ int TavCommandReach(const std::uint8_t* p) {
     }
 }
 
-void TavPlaceObject(const TavObject& object) {
-    TavFrameGeometry& g = TavGeometry();
+void TavPlaceObject(TavComposer& c, const TavFrameScene& scene, const TavObject& object) {
+    const TavFrameGeometry& g = *scene.geometry;
     TavPlacement& p = c.placement;
-    const int W = g.width, H = g.height, depth = tavHeader.depth;
+    const int W = g.width, H = g.height, depth = scene.depth;
     TavRect clip{}, bounds{};
     if (TavPlaceGeometry(W, H, &p, &clip, &bounds, &object) != 0) return;
     if (clip.right - clip.left <= 0 || clip.bottom - clip.top <= 0) return;
@@ -104,20 +83,22 @@ void TavPlaceObject(const TavObject& object) {
     const long pixels = static_cast<long>(W) * H;
     if (depth == 4 && p.mode == TavPlaceKeyed) {
         TavBlit4Key(object.pixels, destination, W, H, &p, &object, &clip);
-    } else if (depth == 8 && p.translucent && p.mode == TavPlaceKeyed && c.workBuffer2 != nullptr &&
-               pixels <= c.workBuffer2Size) {
-        std::memset(c.workBuffer2, object.keyColour & 0xFF, static_cast<std::size_t>(pixels));
-        c.blit(object.pixels, c.workBuffer2, W, H, &p, &object, &clip, depth);
-        TavBlendTranslucent(c.workBuffer2, c.frameBuffer, &p, &object, static_cast<std::int32_t>(pixels));
+    } else if (depth == 8 && p.translucent && p.mode == TavPlaceKeyed && scene.layer != nullptr &&
+               pixels <= scene.layerSize) {
+        std::memset(scene.layer, object.keyColour & 0xFF, static_cast<std::size_t>(pixels));
+        c.blit(object.pixels, scene.layer, W, H, &p, &object, &clip, depth);
+        TavBlendTranslucent(scene.layer, c.frameBuffer, &p, &object, static_cast<std::int32_t>(pixels));
     } else {
         c.blit(object.pixels, destination, W, H, &p, &object, &clip, depth);
     }
 
-    if (masked) TavMaskCombine(c.frameBuffer, W, H, &p, &object, &clip, &bounds);
+    if (masked) {
+        const TavMaskPlanes planes{g.maskA, g.maskB, depth, c.maskFill};
+        TavMaskCombine(planes, c.frameBuffer, W, H, &p, &object, &clip, &bounds);
+    }
 }
 
-void TavRunVector(const std::uint8_t* p) {
-    TavFrameGeometry& g = TavGeometry();
+void TavRunVector(TavComposer& c, const TavFrameGeometry& g, const std::uint8_t* p) {
     std::uint8_t* f = c.frameBuffer;
     const int W = g.width, H = g.height;
     switch (p[0]) {
@@ -151,17 +132,16 @@ void TavRunVector(const std::uint8_t* p) {
     }
 }
 
-void TavOutsideRect(const std::uint8_t* p) {
-    const TavFrameGeometry& g = TavGeometry();
+void TavOutsideRect(TavComposer& c, const TavFrameScene& scene, const std::uint8_t* p) {
+    const TavFrameGeometry& g = *scene.geometry;
     auto limit = [](int v, int size) { return v >= size ? size - 1 : v; };
     const TavRect rect{limit(p[2], g.width), limit(p[3], g.height), limit(p[4], g.width),
                        limit(p[5], g.height)};
     if (rect.left < rect.right && rect.top < rect.bottom)
-        TavFillOutsideRect(c.frameBuffer, g.width, g.height, rect, p[6], tavHeader.depth);
+        TavFillOutsideRect(c.frameBuffer, g.width, g.height, rect, p[6], scene.depth);
 }
 
-void TavInvert() {
-    const TavFrameGeometry& g = TavGeometry();
+void TavInvert(TavComposer& c, const TavFrameGeometry& g) {
     const long count = static_cast<long>(g.height) * (g.frameDepth * g.width / 8);
     std::uint8_t* f = c.frameBuffer;
     long i = 0;
@@ -182,29 +162,23 @@ int TavLimit255(int v) { return v > 255 ? 255 : v; }
 
 }  // namespace
 
-void TavFrameBind(TavFrameGeometry* geometry, std::uint8_t* workBuffer2, int workBuffer2Size) {
-    c.geometry = geometry;
-    c.workBuffer2 = workBuffer2;
-    c.workBuffer2Size = workBuffer2 != nullptr && workBuffer2Size > 0 ? workBuffer2Size : 0;
-}
-
-std::int32_t TavSelectBlitters(const TavHeader* header) {
-    switch (header->depth) {
+std::int32_t TavSelectBlitters(TavComposer& c, int depth) {
+    switch (depth) {
         case 1:
             c.blit = TavBlitPacked;
-            tavMaskFill = TavMaskFill1;
+            c.maskFill = TavMaskFill1;
             return 0;
         case 2:
             c.blit = TavBlitPacked;
-            tavMaskFill = TavMaskFill2;
+            c.maskFill = TavMaskFill2;
             return 0;
         case 4:
             c.blit = TavBlitPacked;
-            tavMaskFill = nullptr;
+            c.maskFill = nullptr;
             return 0;
         case 8:
             c.blit = TavBlit8;
-            tavMaskFill = nullptr;
+            c.maskFill = nullptr;
             return 0;
         default:
             return -1;
@@ -235,20 +209,21 @@ std::uint32_t TavFillWord(int colour, int depth) {
     }
 }
 
-std::int32_t TavFrameBegin(const std::uint8_t* frameChunk, std::uint8_t* frameBuffer) {
-    const TavFrameGeometry& g = TavGeometry();
-    if (TavSelectBlitters(&tavHeader) < 0) return -1;
+std::int32_t TavFrameBegin(TavComposer& c, const TavFrameScene& scene, const std::uint8_t* frameChunk,
+                           std::uint8_t* frameBuffer) {
+    const TavFrameGeometry& g = *scene.geometry;
+    if (TavSelectBlitters(c, scene.depth) < 0) return -1;
     const std::int32_t result = TavParseFrameScript(frameChunk, &c.script);
-    TavFillBytes(frameBuffer, TavFrameBytes(g), TavFillWord(c.script.backgroundIndex, tavHeader.depth));
+    TavFillBytes(frameBuffer, TavFrameBytes(g), TavFillWord(c.script.backgroundIndex, scene.depth));
     c.executed = 0;
     c.frameBuffer = frameBuffer;
     return result;
 }
 
-std::int32_t TavFrameNextCommand() {
+std::int32_t TavFrameNextCommand(TavComposer& c, const TavFrameScene& scene) {
     TavFrameScript& s = c.script;
     if (c.executed >= s.commandCount) return TavFrameComplete;
-    const TavFrameGeometry& g = TavGeometry();
+    const TavFrameGeometry& g = *scene.geometry;
     const std::int32_t done = g.width * g.height;
     const int available = s.commandBytes - s.cursor;
     const std::uint8_t* p = s.commands + s.cursor;
@@ -260,24 +235,24 @@ std::int32_t TavFrameNextCommand() {
         TavParsePlacement(p, &c.placement);
         if (c.placement.objectIndex >= TavMaxObjects) return TavFrameBadObject;
         s.cursor += (p[1] + 2) & 0xFF;
-        const TavObject& object = tavObjects[c.placement.objectIndex];
+        const TavObject& object = scene.objects[c.placement.objectIndex];
         // Empty entries and objects whose coding was passed over draw nothing.
-        if (object.width > 0 && object.height > 0 && TavObjectDecoded(c.placement.objectIndex))
-            TavPlaceObject(object);
+        if (object.width > 0 && object.height > 0 && scene.decoded[c.placement.objectIndex])
+            TavPlaceObject(c, scene, object);
         ++c.executed;
         return done;
     }
 
     const bool vector = (code >= TavCommandLine && code <= TavCommandPolyline) ||
                         code == TavCommandHalfPlane || code == TavCommandOutsideEllipse;
-    if ((vector && tavHeader.depth == 8) || code == TavCommandOutsideRect) {
+    if ((vector && scene.depth == 8) || code == TavCommandOutsideRect) {
         if (TavCommandReach(p) > available) return TavFrameOverrun;
         if (vector)
-            TavRunVector(p);
+            TavRunVector(c, g, p);
         else
-            TavOutsideRect(p);
+            TavOutsideRect(c, scene, p);
     } else if (code == TavCommandInvert) {
-        TavInvert();
+        TavInvert(c, g);
     }
     s.cursor += p[1] + 2;
     ++c.executed;

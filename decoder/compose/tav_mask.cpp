@@ -5,8 +5,6 @@
 
 #include "compose/tav_geometry.h"
 
-constinit thread_local TavMaskFillRoutine tavMaskFill = nullptr;
-
 namespace {
 
 constexpr int kNone = -1000000;      // no position known yet
@@ -301,14 +299,14 @@ void TavMaskFill2(const std::uint8_t* maskA, int height, int width, const TavRec
     TavMaskFill(maskA, height, width, clip, bounds, maskB, placement, object, 2);
 }
 
-int TavMaskCombine(std::uint8_t* frameBuffer, int width, int height,
+int TavMaskCombine(const TavMaskPlanes& planes, std::uint8_t* frameBuffer, int width, int height,
                    const TavPlacement* placement, const TavObject* object, const TavRect* clip,
                    const TavRect* bounds) {
-    const std::uint8_t* a = tavFrameGeometry.maskA;
-    std::uint8_t* b = tavFrameGeometry.maskB;
-    const int size = width * height * tavHeader.depth / 8;
+    const std::uint8_t* a = planes.maskA;
+    std::uint8_t* b = planes.maskB;
+    const int size = width * height * planes.depth / 8;
     if (placement->mode == TavPlaceSilhouette) {
-        if (tavMaskFill) tavMaskFill(a, height, width, clip, bounds, b, placement, object);
+        if (planes.fill) planes.fill(a, height, width, clip, bounds, b, placement, object);
         const int whole = size & ~3;
         for (int i = 0; i < whole; i += 4) {
             const std::uint32_t bw = TavLoadWord(b + i);

@@ -43,15 +43,19 @@ using TavMaskFillRoutine = void (*)(const std::uint8_t* maskA, int height, int w
                                     std::uint8_t* maskB, const TavPlacement* placement,
                                     const TavObject* object);
 
-// The mask-fill routine of the current frame (chosen with the blit routines
-// by the stream depth; null at depths 4 and 8).
-extern constinit thread_local TavMaskFillRoutine tavMaskFill;
+// The two planes of a frame at the stream depth, and the mask-fill routine
+// chosen with the blit routines by that depth (null at depths 4 and 8).
+struct TavMaskPlanes {
+    const std::uint8_t* maskA;
+    std::uint8_t* maskB;
+    int depth;
+    TavMaskFillRoutine fill;
+};
 
-// Merges the planes of tavFrameGeometry into the frame at the stream depth of
-// tavHeader. Silhouette mode: runs tavMaskFill, then every 32-bit word where
-// plane B is non-zero becomes (frame AND NOT B) OR A. Overlay mode: the frame
-// is ORed with plane A. Other modes: nothing. Touches only the picture's
-// W x H x depth / 8 bytes of the frame. Returns 0.
-int TavMaskCombine(std::uint8_t* frameBuffer, int width, int height,
+// Merges the planes into the frame. Silhouette mode: runs the fill routine,
+// then every 32-bit word where plane B is non-zero becomes (frame AND NOT B)
+// OR A. Overlay mode: the frame is ORed with plane A. Other modes: nothing.
+// Touches only the picture's W x H x depth / 8 bytes of the frame. Returns 0.
+int TavMaskCombine(const TavMaskPlanes& planes, std::uint8_t* frameBuffer, int width, int height,
                    const TavPlacement* placement, const TavObject* object, const TavRect* clip,
                    const TavRect* bounds);

@@ -11,7 +11,6 @@
 #include "frontend/decode_kinds.h"
 #include "frontend/decoder_object.h"
 #include "frontend/tav_host.h"
-#include "tav/tav_stream.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ int zam_read_header(zam_decoder* decoder, const uint8_t* file, size_t fileSize, 
     zam_decoder& d = *decoder;
     DecodeReset(d);
     d.front.headerRead = true;
-    TavHostReset();
+    TavHostReset(d.tav);
     const int stage = ZAM_STAGE_HEADER;
     if (file == nullptr || fileSize < 4)
         return DecodeEndOperation(d, 0, true, stage, -1,
@@ -184,7 +183,7 @@ int zam_decode_frame(zam_decoder* decoder, const uint8_t* file, size_t fileSize,
 
 int zam_get_object(const zam_decoder* decoder, int index, zam_object* object) {
     if (decoder == nullptr || object == nullptr) return 0;
-    return TavHostGetObject(*decoder, index, object);
+    return TavHostGetObject(decoder->tav, index, object);
 }
 
 int zam_last_error(const zam_decoder* decoder) {
@@ -201,7 +200,6 @@ void zam_set_diagnostics(zam_decoder* decoder, zam_diagnostic_fn callback, void*
     if (decoder == nullptr) return;
     decoder->tav.diagnostic = callback;
     decoder->tav.diagnosticContext = context;
-    TavSetDiagnostics(callback != nullptr);
 }
 
 }  // extern "C"

@@ -123,27 +123,27 @@ int DecodeFrameZamV2(zam_decoder& d, const std::uint8_t* file, std::size_t fileS
 int DecodeReadTav(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,
                   const DecodeHeaderOut& out) {
     d.front.kind = ZAM_KIND_TAV;
-    return TavHostReadHeader(file, fileSize, out.frameCount, out.width, out.height,
+    return TavHostReadHeader(d.tav, file, fileSize, out.frameCount, out.width, out.height,
                              out.variableDelay, out.delays, out.delaysCapacity, out.bitsPerPixel,
                              out.playOnce);
 }
 
 void DecodeInitTav(zam_decoder& d) {
-    TavHostInit(d.front.workBuffer1, d.front.workBuffer1Size, d.front.workBuffer2,
+    TavHostInit(d.tav, d.front.workBuffer1, d.front.workBuffer1Size, d.front.workBuffer2,
                 d.front.workBuffer2Size, d.front.frameWidth, d.front.frameHeight, d.front.kind);
 }
 
-int DecodePrepareTav(zam_decoder&, const std::uint8_t* file, std::size_t fileSize) {
-    return TavHostPrepare(file, fileSize);
+int DecodePrepareTav(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize) {
+    return TavHostPrepare(d.tav, file, fileSize);
 }
 
-const std::uint8_t* DecodePaletteTav(zam_decoder&, int* paletteKind) {
-    return TavHostGetPalette(paletteKind);
+const std::uint8_t* DecodePaletteTav(zam_decoder& d, int* paletteKind) {
+    return TavHostGetPalette(d.tav, paletteKind);
 }
 
-int DecodeFrameTav(zam_decoder&, const std::uint8_t* file, std::size_t fileSize,
+int DecodeFrameTav(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,
                    std::uint8_t* frameBuffer, std::size_t frameBufferSize, int index) {
-    return TavHostDecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
+    return TavHostDecodeFrame(d.tav, file, fileSize, frameBuffer, frameBufferSize, index);
 }
 
 constexpr DecodeKindRoute kRoutes[] = {

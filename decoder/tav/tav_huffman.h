@@ -20,6 +20,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "tav/tav_code_tables.h"
+
 enum : std::uint32_t {
     TavKindLiteral = 0,  // also the symbols of the code-length code
     TavKindBase = 1,     // a length or a distance
@@ -40,14 +42,6 @@ constexpr std::uint32_t TavEntryValue(std::uint32_t e) { return e >> 16; }
 
 enum class TavCodeKind : std::uint8_t { LitLen, Distance, CodeLength };
 
-constexpr int TavLitTableBits = 11;
-constexpr int TavDistTableBits = 8;
-constexpr int TavCodeLengthTableBits = 7;
-// The largest tables any valid set of code lengths needs (288 symbols at 11
-// bits, 32 at 8, lengths up to 15); a builder refuses to pass them anyway.
-constexpr int TavLitTableEntries = 2342;
-constexpr int TavDistTableEntries = 402;
-constexpr int TavCodeLengthTableEntries = 128;
 
 inline constexpr std::uint16_t tavLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
                                                     15, 17, 19, 23, 27, 31, 35, 43,  51,  59,

@@ -2,27 +2,13 @@
 
 #include <cstring>
 
+#include <zamdecoder/zamdecoder.h>
+
 #include "tav/tav_huffman.h"
 
 namespace {
 
-struct TavCodeTables {
-    std::uint32_t lit[TavLitTableEntries];
-    std::uint32_t dist[TavDistTableEntries];
-    int litBits;
-    int distBits;
-};
-
 constinit const TavFixedCodes tavFixedCodes = TavMakeFixedCodes();
-
-// The codes of the latest tables chunk; used by nothing else.
-constinit thread_local TavCodeTables tavSharedCodes{};
-constinit thread_local bool tavSharedCodesValid = false;
-// The codes of the current dynamic block of PNG data.
-constinit thread_local TavCodeTables tavBlockCodes{};
-constinit thread_local std::uint32_t tavCodeLengthTable[TavCodeLengthTableEntries]{};
-// The inflater of coding-1 images.
-constinit thread_local TavInflater tavImageInflater{};
 
 constexpr std::uint8_t tavCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -73,7 +59,7 @@ inline std::uint32_t TavLookup(const std::uint32_t* table, unsigned tableBits, s
     return e;
 }
 
-TavInflateStop TavFault(TavInflater& s, TavInflateFault fault) {
+TavInflateStop TavFault(TavInflater& s, int fault) {
     s.fault = fault;
     s.mode = TavInflateMode::Failed;
     return TavInflateStop::Failed;
@@ -379,20 +365,20 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
                 const std::uint32_t d = TavLookup(s.distTable, s.distBits, s.bitBuffer >> used);
                 const unsigned dn = TavEntryBits(d);
                 if (static_cast<int>(used + dn) > s.bitCount) return TavInflateStop::NeedInput;
-                if (TavEntryKind(d) != TavKindBase) return TavFault(s, TavInflateFault::DistanceSymbol);
+                if (TavEntryKind(d) != TavKindBase) return TavFault(s, ZAM_ERROR_DISTANCE_SYMBOL);
                 const unsigned all = used + dn + TavEntryExtra(d);
                 if (static_cast<int>(all) > s.bitCount) return TavInflateStop::NeedInput;
                 const std::uint32_t distance =
                     TavEntryValue(d) +
                     static_cast<std::uint32_t>((s.bitBuffer >> (used + dn)) & TavMask(TavEntryExtra(d)));
-                if (distance > s.total) return TavFault(s, TavInflateFault::DistanceTooFar);
+                if (distance > s.total) return TavFault(s, ZAM_ERROR_DISTANCE_TOO_FAR);
                 if (hardEnd - s.total < length) return TavInflateStop::Full;
                 TavDrop(s, all);
                 TavCopySlow(s, length, distance);
                 break;
             }
             case TavKindBad:
-                if (!s.tolerant) return TavFault(s, TavInflateFault::Literal);
+                if (!s.tolerant) return TavFault(s, ZAM_ERROR_LITERAL);
                 // Tolerated in PNG data: the symbol gives a zero byte.
                 if (s.total >= hardEnd) return TavInflateStop::Full;
                 TavDrop(s, n);
@@ -400,7 +386,7 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
                 TavPut(s, 0);
                 break;
             default:
-                return TavFault(s, TavInflateFault::CodeLengths);
+                return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
         }
     }
 }
@@ -421,7 +407,7 @@ bool TavReadLengthsFast(TavInflater& s, int all) {
         in += (63 - count) >> 3;
         count |= 56;
         for (int k = 0; k < 4 && index < all; ++k) {
-            const std::uint32_t e = tavCodeLengthTable[bits & TavMask(TavCodeLengthTableBits)];
+            const std::uint32_t e = s.codeLengthTable[bits & TavMask(TavCodeLengthTableBits)];
             const unsigned n = TavEntryBits(e);
             const int symbol = static_cast<int>(TavEntryValue(e));
             if (symbol < 16) {
@@ -464,7 +450,7 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                 s.hdist = static_cast<int>((s.bitBuffer >> 5) & 31) + 1;
                 s.hclen = static_cast<int>((s.bitBuffer >> 10) & 15) + 4;
                 TavDrop(s, 14);
-                if (s.hlit > 286 || s.hdist > 30) return TavFault(s, TavInflateFault::CodeLengths);
+                if (s.hlit > 286 || s.hdist > 30) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
                 std::memset(s.lengths, 0, sizeof s.lengths);
                 s.index = 0;
                 s.mode = TavInflateMode::DynamicCodeLengthCode;
@@ -476,10 +462,10 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                     TavDrop(s, 3);
                 }
                 int bits = TavCodeLengthTableBits;
-                const int built = TavBuildCode(s.lengths, 19, TavCodeKind::CodeLength, tavCodeLengthTable, bits,
+                const int built = TavBuildCode(s.lengths, 19, TavCodeKind::CodeLength, s.codeLengthTable, bits,
                                                TavCodeLengthTableEntries);
                 if (built != 0)
-                    return TavFault(s, built == -3 ? TavInflateFault::Storage : TavInflateFault::CodeLengths);
+                    return TavFault(s, built == -3 ? ZAM_ERROR_CODE_STORAGE : ZAM_ERROR_CODE_LENGTHS);
                 std::memset(s.lengths, 0, sizeof s.lengths);
                 s.index = 0;
                 s.mode = TavInflateMode::DynamicLengths;
@@ -487,10 +473,10 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
             }
             case TavInflateMode::DynamicLengths: {
                 const int all = s.hlit + s.hdist;
-                if (!TavReadLengthsFast(s, all)) return TavFault(s, TavInflateFault::CodeLengths);
+                if (!TavReadLengthsFast(s, all)) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
                 while (s.index < all) {
                     TavPull(s);
-                    const std::uint32_t e = tavCodeLengthTable[s.bitBuffer & TavMask(TavCodeLengthTableBits)];
+                    const std::uint32_t e = s.codeLengthTable[s.bitBuffer & TavMask(TavCodeLengthTableBits)];
                     const int n = static_cast<int>(TavEntryBits(e));
                     if (n > s.bitCount) return TavInflateStop::NeedInput;
                     const int symbol = static_cast<int>(TavEntryValue(e));
@@ -507,15 +493,15 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                                       (symbol == 16 ? 3 : symbol == 17 ? 3 : 11);
                     std::uint8_t value = 0;
                     if (symbol == 16) {
-                        if (s.index == 0) return TavFault(s, TavInflateFault::CodeLengths);
+                        if (s.index == 0) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
                         value = s.lengths[s.index - 1];
                     }
-                    if (times > all - s.index) return TavFault(s, TavInflateFault::CodeLengths);
+                    if (times > all - s.index) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
                     TavDrop(s, static_cast<unsigned>(n + extra));
                     std::memset(s.lengths + s.index, value, static_cast<std::size_t>(times));
                     s.index += times;
                 }
-                if (s.lengths[256] == 0) return TavFault(s, TavInflateFault::CodeLengths);
+                if (s.lengths[256] == 0) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
                 tables.litBits = TavLitTableBits;
                 tables.distBits = TavDistTableBits;
                 int built = TavBuildCode(s.lengths, s.hlit, TavCodeKind::LitLen, tables.lit, tables.litBits,
@@ -524,7 +510,7 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                     built = TavBuildCode(s.lengths + s.hlit, s.hdist, TavCodeKind::Distance, tables.dist,
                                          tables.distBits, TavDistTableEntries);
                 if (built != 0)
-                    return TavFault(s, built == -3 ? TavInflateFault::Storage : TavInflateFault::CodeLengths);
+                    return TavFault(s, built == -3 ? ZAM_ERROR_CODE_STORAGE : ZAM_ERROR_CODE_LENGTHS);
                 s.litTable = tables.lit;
                 s.distTable = tables.dist;
                 s.litBits = static_cast<unsigned>(tables.litBits);
@@ -533,7 +519,7 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
                 return TavInflateStop::Ended;
             }
             default:
-                return TavFault(s, TavInflateFault::CodeLengths);
+                return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
         }
     }
 }
@@ -585,7 +571,7 @@ void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* o
     s.started = true;
     s.presetDictionary = false;
     s.mode = TavInflateMode::ZlibHeader;
-    s.fault = TavInflateFault::None;
+    s.fault = ZAM_OK;
     s.finalBlock = false;
     s.blockType = 0;
     s.blocks = 0;
@@ -595,6 +581,7 @@ void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* o
     s.distTable = nullptr;
     s.litBits = s.distBits = 0;
     s.hlit = s.hdist = s.hclen = s.index = 0;
+    s.sharedCodes = nullptr;
 }
 
 TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_t hardEnd) {
@@ -604,9 +591,9 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
             case TavInflateMode::ZlibHeader: {
                 if (!TavHave(s, 16)) return TavInflateStop::NeedInput;
                 const std::uint32_t cmf = s.bitBuffer & 0xff, flg = (s.bitBuffer >> 8) & 0xff;
-                if ((cmf & 15) != 8) return TavFault(s, TavInflateFault::Method);
-                if ((cmf * 256 + flg) % 31 != 0) return TavFault(s, TavInflateFault::Check);
-                if ((cmf >> 4) > 7) return TavFault(s, TavInflateFault::Window);
+                if ((cmf & 15) != 8) return TavFault(s, ZAM_ERROR_ZLIB_METHOD);
+                if ((cmf * 256 + flg) % 31 != 0) return TavFault(s, ZAM_ERROR_ZLIB_CHECK);
+                if ((cmf >> 4) > 7) return TavFault(s, ZAM_ERROR_ZLIB_WINDOW);
                 s.presetDictionary = (flg & 0x20) != 0;
                 TavDrop(s, 16);
                 s.mode = TavInflateMode::BlockHeader;
@@ -634,23 +621,23 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
                         if (s.ownCodes) {
                             s.mode = TavInflateMode::DynamicCounts;
                         } else {
-                            if (!tavSharedCodesValid) return TavFault(s, TavInflateFault::NoSharedCodes);
-                            s.litTable = tavSharedCodes.lit;
-                            s.distTable = tavSharedCodes.dist;
-                            s.litBits = static_cast<unsigned>(tavSharedCodes.litBits);
-                            s.distBits = static_cast<unsigned>(tavSharedCodes.distBits);
+                            if (s.sharedCodes == nullptr) return TavFault(s, ZAM_ERROR_NO_SHARED_CODES);
+                            s.litTable = s.sharedCodes->lit;
+                            s.distTable = s.sharedCodes->dist;
+                            s.litBits = static_cast<unsigned>(s.sharedCodes->litBits);
+                            s.distBits = static_cast<unsigned>(s.sharedCodes->distBits);
                             s.mode = TavInflateMode::Codes;
                         }
                         break;
                     default:
-                        return TavFault(s, TavInflateFault::BlockType);
+                        return TavFault(s, ZAM_ERROR_BLOCK_TYPE);
                 }
                 break;
             }
             case TavInflateMode::StoredHeader: {
                 if (!TavHave(s, 32)) return TavInflateStop::NeedInput;
                 const std::uint32_t len = s.bitBuffer & 0xffff, nlen = (s.bitBuffer >> 16) & 0xffff;
-                if ((len ^ 0xffff) != nlen) return TavFault(s, TavInflateFault::StoredLength);
+                if ((len ^ 0xffff) != nlen) return TavFault(s, ZAM_ERROR_STORED_LENGTH);
                 TavDrop(s, 32);
                 s.storedLeft = len;
                 s.mode = TavInflateMode::Stored;
@@ -691,7 +678,7 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
             case TavInflateMode::DynamicCounts:
             case TavInflateMode::DynamicCodeLengthCode:
             case TavInflateMode::DynamicLengths: {
-                const TavInflateStop stop = TavReadDefinition(s, tavBlockCodes);
+                const TavInflateStop stop = TavReadDefinition(s, s.blockCodes);
                 if (stop != TavInflateStop::Ended) return stop;
                 break;
             }
@@ -711,7 +698,7 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
                 const auto v = static_cast<std::uint32_t>(s.bitBuffer);
                 const std::uint32_t stored = (v & 0xff) << 24 | (v & 0xff00) << 8 | (v >> 8 & 0xff00) | v >> 24;
                 TavDrop(s, 32);
-                if (stored != TavAdler32(1, s.out, s.total)) return TavFault(s, TavInflateFault::Adler);
+                if (stored != TavAdler32(1, s.out, s.total)) return TavFault(s, ZAM_ERROR_ADLER);
                 // Word copies may have run past the decoded end: zeros there.
                 if (s.dirtyEnd > s.total) std::memset(s.out + s.total, 0, s.dirtyEnd - s.total);
                 s.mode = TavInflateMode::Ended;
@@ -725,32 +712,46 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
     }
 }
 
-void TavClearSharedCodes() { tavSharedCodesValid = false; }
+void TavClearSharedCodes(TavDeflateState& d) { d.sharedCodesValid = false; }
 
-int TavLoadSharedCodes(const std::uint8_t* payload, int length) {
-    tavSharedCodesValid = false;
-    if (length < 0 || (payload == nullptr && length > 0)) return TavInflateOtherError;
-    TavInflater s{};
+int TavLoadSharedCodes(TavDeflateState& d, const std::uint8_t* payload, int length) {
+    TavInflater& s = d.inflater;
+    d.sharedCodesValid = false;
     TavInflaterStart(s, TavInflateVariant::Coding1, nullptr, 0);
+    if (length < 0 || (payload == nullptr && length > 0)) {
+        s.fault = ZAM_ERROR_ARGUMENT;
+        return TavInflateFailed;
+    }
     TavInflaterFeed(s, payload, length);
     s.mode = TavInflateMode::DynamicCounts;
-    const TavInflateStop stop = TavReadDefinition(s, tavSharedCodes);
-    if (stop == TavInflateStop::NeedInput) return TavInflateTruncated;
-    if (stop != TavInflateStop::Ended) return s.fault == TavInflateFault::Storage ? TavInflateNoStorage : TavInflateInvalid;
-    tavSharedCodesValid = true;
+    const TavInflateStop stop = TavReadDefinition(s, d.sharedCodes);
+    s.started = false;
+    if (stop == TavInflateStop::NeedInput) {
+        s.fault = ZAM_ERROR_DEFLATE_TRUNCATED;
+        return TavInflateFailed;
+    }
+    if (stop != TavInflateStop::Ended) return TavInflateFailed;
+    d.sharedCodesValid = true;
     return TavInflateComplete;
 }
 
-int TavInflateImage(TavInflateJob* job) {
-    TavInflater& s = tavImageInflater;
-    if (job == nullptr || job->inputLength < 0 || (job->input == nullptr && job->inputLength > 0))
-        return TavInflateOtherError;
+int TavInflateImage(TavDeflateState& d, TavInflateJob* job) {
+    TavInflater& s = d.inflater;
+    if (job == nullptr || job->inputLength < 0 || (job->input == nullptr && job->inputLength > 0)) {
+        s.fault = ZAM_ERROR_ARGUMENT;
+        return TavInflateFailed;
+    }
     if (!job->continuing) {
-        if (job->output == nullptr && job->outputRoom > 0) return TavInflateOtherError;
+        if (job->output == nullptr && job->outputRoom > 0) {
+            s.fault = ZAM_ERROR_ARGUMENT;
+            return TavInflateFailed;
+        }
         TavInflaterStart(s, TavInflateVariant::Coding1, job->output, job->outputRoom > 0 ? static_cast<std::uint32_t>(job->outputRoom) : 0);
     } else if (!s.started || s.mode == TavInflateMode::Failed || s.mode == TavInflateMode::Ended) {
-        return TavInflateOtherError;
+        s.fault = ZAM_ERROR_INTERNAL;
+        return TavInflateFailed;
     }
+    s.sharedCodes = d.sharedCodesValid ? &d.sharedCodes : nullptr;
     TavInflaterFeed(s, job->input, job->inputLength);
     const TavInflateStop stop = TavInflaterRun(s, ~0u, s.outSize);
     switch (stop) {
@@ -760,11 +761,11 @@ int TavInflateImage(TavInflateJob* job) {
         case TavInflateStop::NeedInput:
             return TavInflateMoreInput;
         case TavInflateStop::Full:
-            s.mode = TavInflateMode::Failed;
+            TavFault(s, ZAM_ERROR_OUTPUT_FULL);
             s.started = false;
-            return TavInflateInvalid;
+            return TavInflateFailed;
         default:
             s.started = false;
-            return s.fault == TavInflateFault::Storage ? TavInflateNoStorage : TavInflateInvalid;
+            return TavInflateFailed;
     }
 }

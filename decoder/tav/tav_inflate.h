@@ -10,65 +10,16 @@
 // Input bytes are taken into the bit buffer and never looked at again, so a
 // caller may reuse its piece buffer as soon as the piece is used up.
 //
-// All state and every code table is fixed storage of the library: nothing is
-// allocated, and the shared codes live apart from everything else.
+// Nothing is allocated: an inflater and its code tables are records its
+// caller keeps (in the decoder object), the shared codes apart from the rest.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// ---- deflate-coded objects, as the stream machine drives them ----
+#include "tav/tav_code_tables.h"
 
-// Results of TavInflateImage and TavLoadSharedCodes.
-enum : int {
-    TavInflateComplete = 0,    // image: complete, Adler-32 checked; tables: loaded
-    TavInflateMoreInput = 1,   // image: the piece is used up, send the next one
-    TavInflateTruncated = -1,  // tables: the payload ends inside the definition
-    TavInflateInvalid = -2,    // invalid data
-    TavInflateNoStorage = -3,  // out of state or table storage
-    TavInflateOtherError = -4,
-};
-
-struct TavInflateJob {
-    const std::uint8_t* input;  // the piece just delivered
-    int inputLength;            // its length (the last request's)
-    std::uint8_t* output;       // the object's pixels
-    int outputRoom;             // its decoded size: more output is invalid data
-    int continuing;             // 0 on the first call of an image, 1 afterwards
-};
-
-// Forgets the shared codes: a run starts without any (a dynamic block before
-// the run's first tables chunk is invalid data).
-void TavClearSharedCodes();
-
-// Builds the shared codes from a tables chunk payload: a dynamic block's code
-// definition (HLIT, HDIST, HCLEN, code-length code, the code lengths) without
-// BFINAL and BTYPE. Bits after the definition are ignored. On failure the
-// shared codes are gone.
-int TavLoadSharedCodes(const std::uint8_t* payload, int length);
-
-// Decodes the next piece of a coding-1 image into job->output.
-int TavInflateImage(TavInflateJob* job);
-
-// ---- the engine, for the PNG-style decoder ----
-
-// Why decoding stopped for good.
-enum class TavInflateFault : std::uint8_t {
-    None,
-    Method,          // zlib header: compression method not 8
-    Check,           // zlib header: CMF * 256 + FLG not a multiple of 31
-    Window,          // zlib header: window above 32 KiB
-    BlockType,       // BTYPE 3
-    StoredLength,    // NLEN not the complement of LEN
-    CodeLengths,     // too many symbols, a bad repeat, an over-subscribed or incomplete code
-    Literal,         // literal/length symbol 286 or 287 (strict data only)
-    DistanceSymbol,  // distance symbol 30 or 31, or none defined
-    DistanceTooFar,  // a back-reference before the first byte
-    OutputFull,      // more output than the room
-    Adler,           // Adler-32 mismatch
-    NoSharedCodes,   // a dynamic block of coding 1 before any tables chunk
-    Storage,         // code tables too small (never for valid code lengths)
-};
+// ---- the engine ----
 
 enum class TavInflateStop : std::uint8_t {
     Ended,      // the stream is complete (PNG data: after the final block)
@@ -110,7 +61,7 @@ struct TavInflater {
     bool started;
     bool presetDictionary;     // the zlib header's FDICT bit was set
     TavInflateMode mode;
-    TavInflateFault fault;
+    int fault;  // why decoding stopped for good (enum zam_error), ZAM_OK until then
     bool finalBlock;
     std::uint8_t blockType;  // of the current block
     std::uint32_t blocks;    // block headers read
@@ -123,6 +74,11 @@ struct TavInflater {
     // The code definition being read.
     int hlit, hdist, hclen, index;
     std::uint8_t lengths[288 + 32];
+    // Coding 1: the shared codes its dynamic blocks use (null: none loaded).
+    const TavCodeTables* sharedCodes;
+    // The code-length code, and the codes of a dynamic block of its own.
+    std::uint32_t codeLengthTable[TavCodeLengthTableEntries];
+    TavCodeTables blockCodes;
 };
 
 enum class TavInflateVariant : std::uint8_t {
@@ -134,7 +90,7 @@ enum class TavInflateVariant : std::uint8_t {
 // zero once the stream has ended (the fast loop writes ahead in words, and
 // clears what it wrote past the end).
 
-// Starts a stream.
+// Starts a stream (Coding1: without shared codes until the caller gives some).
 void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* out, std::uint32_t outSize);
 
 // Hands over the next piece of input.
@@ -148,5 +104,51 @@ inline void TavInflaterFeed(TavInflater& s, const std::uint8_t* in, int length) 
 // byte would pass hardEnd.
 TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_t hardEnd);
 
+// Bytes of the last piece not yet decoded (also those in the bit buffer).
+inline int TavInflaterUnread(const TavInflater& s) {
+    return static_cast<int>(s.inEnd - s.in) + s.bitCount / 8;
+}
+
 // The running Adler-32 of RFC 1950 over more bytes.
 std::uint32_t TavAdler32(std::uint32_t adler, const std::uint8_t* data, std::size_t length);
+
+// ---- deflate-coded objects and tables chunks, as the stream machine drives them ----
+
+// Results of TavInflateImage and TavLoadSharedCodes; a failure's cause is the
+// inflater's fault.
+enum : int {
+    TavInflateComplete = 0,   // image: complete, Adler-32 checked; tables: loaded
+    TavInflateMoreInput = 1,  // image: the piece is used up, send the next one
+    TavInflateFailed = -1,
+};
+
+struct TavInflateJob {
+    const std::uint8_t* input;  // the piece just delivered
+    int inputLength;            // its length (the last request's)
+    std::uint8_t* output;       // the object's pixels
+    int outputRoom;             // its decoded size: more output is invalid data
+    int continuing;             // 0 on the first call of an image, 1 afterwards
+};
+
+// The deflate state of one stream: the codes of its latest tables chunk,
+// held apart from everything else, and the inflater of its coding-1 images
+// (which also reads the tables chunks, between images).
+struct TavDeflateState {
+    TavCodeTables sharedCodes;
+    bool sharedCodesValid;
+    TavInflater inflater;
+};
+
+// Forgets the shared codes: a run starts without any (a dynamic block before
+// the run's first tables chunk is invalid data).
+void TavClearSharedCodes(TavDeflateState& d);
+
+// Builds the shared codes from a tables chunk payload: a dynamic block's code
+// definition (HLIT, HDIST, HCLEN, code-length code, the code lengths) without
+// BFINAL and BTYPE. Bits after the definition are ignored. On failure the
+// shared codes are gone (a payload that ends inside the definition:
+// ZAM_ERROR_DEFLATE_TRUNCATED).
+int TavLoadSharedCodes(TavDeflateState& d, const std::uint8_t* payload, int length);
+
+// Decodes the next piece of a coding-1 image into job->output.
+int TavInflateImage(TavDeflateState& d, TavInflateJob* job);

@@ -1,92 +1,14 @@
 #include "tav/tav_png.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "tav/tav_inflate.h"
 
 namespace {
-
-enum class TavPngState : std::uint8_t {
-    Start,
-    Signature,
-    CrcCheck,
-    NextChunk,
-    Chunk,
-    ImageDataFirst,
-    ImageDataReady,
-    Rows,
-    FinalChecks,
-    Drain,
-    ImageCrc,
-    Finished,
-};
-
-// What a checked chunk goes on to.
-enum class TavPngChunkKind : std::uint8_t { Header, Palette, Transparency, Background, Text, End, Other };
-
-// A piece of image data in one half of the input buffer.
-enum class TavPngPiece : std::uint8_t { Empty, Prepared, Sent, Ready };
-
-struct TavPngDecoder {
-    TavPngState state;
-    int token;
-    bool running;
-    TavPngHostCallback host;
-    int userArgument;
-    int position;
-    std::int32_t totalLength;
-    std::uint64_t byteCount;
-    std::uint32_t chunkLength;
-    std::uint8_t chunkType[4];
-    TavPngChunkKind chunkKind;
-    std::uint32_t crc;
-
-    // IHDR
-    int width, height, bitDepth, colourType, compression, filter, interlace;
-    bool paletteRead, transparencyRead, backgroundRead, imageDataStarted;
-    int paletteBytes;
-    int transparencyBytes;
-    int background[3];
-
-    // Image data input: pieces in the two halves, read in offset order.
-    std::uint32_t chunkLeft;  // bytes of the IDAT chunk not yet requested
-    TavPngPiece piece[2];
-    int pieceLength[2];
-    int pieceOffset[2];
-    int queue[2];  // halves in offset order; queue[0] is being read
-    int queued;
-    bool reading;  // the inflater has the front piece
-    enum class LookAhead : std::uint8_t { None, Wanted, Sent, Ready } lookAhead;
-    int lookAheadOffset;
-
-    TavInflater inflater;
-    std::uint32_t consumed;  // inflater output taken into rows
-    std::uint32_t blocksAtLastRow;
-    std::uint32_t badLiterals;
-    bool dictionaryReported, pastEndReported;
-    int rowLength;
-    int pixelBytes;  // byte distance of the filters
-    int rowsDone;
-
-    std::uint8_t input[TavPngInputBytes];
-    std::uint8_t lookAheadBytes[TavPngLookAheadBytes];
-    std::uint8_t palette[1024];  // the palette, and later each unpacked row
-    std::uint8_t transparency[256];
-    std::uint8_t rows[2][2048];
-    int currentRow;
-    char text[64];
-};
-
-constinit thread_local TavPngDecoder tavPng{};
-constinit thread_local std::uint8_t* tavPngWindow = nullptr;
-
-void TavPngSilent(const char*) {}
-constinit std::atomic<TavPngDiagnosticSink> tavPngSink{&TavPngWriteStandardError};
-
-TavPngDecoder& d = tavPng;
 
 // ---- CRC-32 of the PNG specification, eight bytes at a time ----
 
@@ -128,52 +50,63 @@ std::uint32_t TavBig32(const std::uint8_t* p) {
 
 // ---- diagnostics ----
 
-[[gnu::format(printf, 1, 2)]] void TavPngSay(const char* format, ...) {
-    const TavPngDiagnosticSink sink = tavPngSink.load(std::memory_order_relaxed);
-    if (sink == nullptr) return;
+[[gnu::format(printf, 2, 3)]] void TavPngSay(TavPngDecoder& d, const char* format, ...) {
+    if (d.diagnostic == nullptr) return;
     char line[160];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    sink(line);
+    d.diagnostic(d.diagnosticContext, line);
 }
 
 // ---- talking to the host ----
 
-int TavPngSend(int event, void* record) {
+int TavPngSend(TavPngDecoder& d, int event, void* record) {
     return d.host != nullptr ? d.host(event, d.userArgument, record) : 0;
 }
 
-void TavPngStop() {
+void TavPngStop(TavPngDecoder& d) {
     d.state = TavPngState::Start;
     d.running = false;
     d.host = nullptr;
 }
 
-// Refusal: the messages are written, then the host hears of it.
-void TavPngFail(const char* summary = nullptr) {
-    if (summary != nullptr) TavPngSay("%s", summary);
-    TavPngSend(TavPngEventFailed, nullptr);
-    TavPngStop();
+// Keeps the cause of a refusal found by a chunk's reader (the first one);
+// false, for the reader to return.
+bool TavPngCause(TavPngDecoder& d, int cause) {
+    if (d.fault == ZAM_OK) {
+        d.fault = cause;
+        d.faultOffset = d.position;
+    }
+    return false;
+}
+
+// Refusal: the cause is kept (unless a reader found one first), the messages
+// are written, then the host hears of it.
+void TavPngFail(TavPngDecoder& d, int cause, const char* summary = nullptr) {
+    TavPngCause(d, cause);
+    if (summary != nullptr) TavPngSay(d, "%s", summary);
+    TavPngSend(d, TavPngEventFailed, nullptr);
+    TavPngStop(d);
 }
 
 // Sends a request for length bytes at the current position. false: the host
 // could not serve it, and the run is over.
-bool TavPngRequestAt(std::uint8_t* dest, int offset, int length, bool resume) {
+bool TavPngRequestAt(TavPngDecoder& d, std::uint8_t* dest, int offset, int length, bool resume) {
     TavPngRequest request{dest, offset, length, resume ? &TavPngStep : nullptr, d.token};
-    if (TavPngSend(TavPngEventNeedData, &request) == 0) {
-        TavPngStop();
+    if (TavPngSend(d, TavPngEventNeedData, &request) == 0) {
+        TavPngStop(d);
         return false;
     }
     return true;
 }
 
-bool TavPngRequest(std::uint8_t* dest, int length, TavPngState next) {
+bool TavPngRequest(TavPngDecoder& d, std::uint8_t* dest, int length, TavPngState next) {
     const int offset = d.position;
     d.position += length;
     d.state = next;
-    return TavPngRequestAt(dest, offset, length, true);
+    return TavPngRequestAt(d, dest, offset, length, true);
 }
 
 // ---- IHDR and the descriptive chunks ----
@@ -206,7 +139,7 @@ int TavPngChannels(int colourType) {
     }
 }
 
-bool TavPngReadHeader(const std::uint8_t* p) {
+bool TavPngReadHeader(TavPngDecoder& d, const std::uint8_t* p) {
     d.width = static_cast<int>(TavBig32(p) > 0x7fffffff ? 0x7fffffff : TavBig32(p));
     d.height = static_cast<int>(TavBig32(p + 4) > 0x7fffffff ? 0x7fffffff : TavBig32(p + 4));
     d.bitDepth = p[8];
@@ -216,69 +149,69 @@ bool TavPngReadHeader(const std::uint8_t* p) {
     d.interlace = p[12];
     const int depth = d.bitDepth;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) {
-        TavPngSay("Invalid Image Depth: %d", depth);
-        return false;
+        TavPngSay(d, "Invalid Image Depth: %d", depth);
+        return TavPngCause(d, ZAM_ERROR_PNG_DEPTH);
     }
     if (d.width > TavPngMaxWidth) {
-        TavPngSay("IMAGE WIDTH of %d > MAX WIDTH of %d", d.width, TavPngMaxWidth);
-        return false;
+        TavPngSay(d, "IMAGE WIDTH of %d > MAX WIDTH of %d", d.width, TavPngMaxWidth);
+        return TavPngCause(d, ZAM_ERROR_PNG_WIDTH);
     }
     if (d.height > TavPngMaxHeight) {
-        TavPngSay("IMAGE HEIGHT of %d > MAX HEIGHT of %d", d.height, TavPngMaxHeight);
-        return false;
+        TavPngSay(d, "IMAGE HEIGHT of %d > MAX HEIGHT of %d", d.height, TavPngMaxHeight);
+        return TavPngCause(d, ZAM_ERROR_PNG_HEIGHT);
     }
     if (d.interlace != 0) {
-        TavPngSay("Interlaced Images Not Supported");
-        return false;
+        TavPngSay(d, "Interlaced Images Not Supported");
+        return TavPngCause(d, ZAM_ERROR_PNG_INTERLACED);
     }
     if (d.compression != 0) {
-        TavPngSay("Invalid Compression Method");
-        return false;
+        TavPngSay(d, "Invalid Compression Method");
+        return TavPngCause(d, ZAM_ERROR_PNG_COMPRESSION);
     }
     if (d.filter != 0) {
-        TavPngSay("Invalid Filter Method ");
-        return false;
+        TavPngSay(d, "Invalid Filter Method ");
+        return TavPngCause(d, ZAM_ERROR_PNG_FILTER_METHOD);
     }
     if (d.colourType != 0 && d.colourType != 2 && d.colourType != 3 && d.colourType != 4 && d.colourType != 6) {
-        TavPngSay("Invalid Color Type");
-        return false;
+        TavPngSay(d, "Invalid Color Type");
+        return TavPngCause(d, ZAM_ERROR_PNG_COLOUR_TYPE);
     }
     if (!TavPngDepthAllowed(d.colourType, depth)) {
-        TavPngSay("Invalid Image Depth: %d", depth);
-        return false;
+        TavPngSay(d, "Invalid Image Depth: %d", depth);
+        return TavPngCause(d, ZAM_ERROR_PNG_DEPTH);
     }
     if (d.width == 0 || d.height == 0) {
-        TavPngSay("Invalid Image Size");
-        return false;
+        TavPngSay(d, "Invalid Image Size");
+        return TavPngCause(d, ZAM_ERROR_PNG_SIZE);
     }
     return true;
 }
 
-bool TavPngReadPalette(const std::uint8_t* p, std::uint32_t n) {
+bool TavPngReadPalette(TavPngDecoder& d, const std::uint8_t* p, std::uint32_t n) {
     if (d.colourType == 0 || d.colourType == 4) {
-        TavPngSay("ERROR: Grayscale image contains a PLTE block");
+        TavPngSay(d, "ERROR: Grayscale image contains a PLTE block");
         return false;
     }
     if (d.paletteRead) {
-        TavPngSay("Duplicate PLTE block");
+        TavPngSay(d, "Duplicate PLTE block");
         return false;
     }
     if (n == 0) {
-        TavPngSay("PLTE chunk contains no data");
+        TavPngSay(d, "PLTE chunk contains no data");
         d.paletteRead = true;
         d.paletteBytes = 0;
         return true;
     }
     if (n % 3 != 0) {
-        TavPngSay("PLTE chunk length not divisible by 3");
+        TavPngSay(d, "PLTE chunk length not divisible by 3");
         return false;
     }
     if (d.colourType == 3 && n > 3u << d.bitDepth) {
-        TavPngSay("PLTE chunk length too large for Palette image");
+        TavPngSay(d, "PLTE chunk length too large for Palette image");
         return false;
     }
     if (n > 768) {
-        TavPngSay("PLTE chunk length too large");
+        TavPngSay(d, "PLTE chunk length too large");
         return false;
     }
     std::memcpy(d.palette, p, n);
@@ -287,17 +220,17 @@ bool TavPngReadPalette(const std::uint8_t* p, std::uint32_t n) {
     return true;
 }
 
-bool TavPngReadTransparency(const std::uint8_t* p, std::uint32_t n) {
+bool TavPngReadTransparency(TavPngDecoder& d, const std::uint8_t* p, std::uint32_t n) {
     if (d.colourType == 3 && !d.paletteRead) {
-        TavPngSay("PLTE Chunk has not been read before the tRNS chunk");
+        TavPngSay(d, "PLTE Chunk has not been read before the tRNS chunk");
         return false;
     }
     if (d.transparencyRead) {
-        TavPngSay("Duplicate tRNS chunk");
+        TavPngSay(d, "Duplicate tRNS chunk");
         return false;
     }
     if (n == 0) {
-        TavPngSay("tRNS chunk contains no data");
+        TavPngSay(d, "tRNS chunk contains no data");
         d.transparencyRead = true;
         d.transparencyBytes = 0;
         return true;
@@ -306,38 +239,38 @@ bool TavPngReadTransparency(const std::uint8_t* p, std::uint32_t n) {
     switch (d.colourType) {
         case 0:
             if (n != 2) {
-                TavPngSay("tRNS chunk length incorrect size for GrayScale ");
+                TavPngSay(d, "tRNS chunk length incorrect size for GrayScale ");
                 return false;
             }
             if ((p[0] << 8 | p[1]) >= static_cast<int>(limit)) {
-                TavPngSay("tRNS value too large for grayscale");
+                TavPngSay(d, "tRNS value too large for grayscale");
                 return false;
             }
             break;
         case 2:
             if (n != 6) {
-                TavPngSay("tRNS chunk length incorrect size for RGB image ");
+                TavPngSay(d, "tRNS chunk length incorrect size for RGB image ");
                 return false;
             }
             for (int i = 0; i < 3; ++i)
                 if (static_cast<std::uint32_t>(p[2 * i] << 8 | p[2 * i + 1]) >= limit) {
-                    TavPngSay("tRNS value too large for RGB image");
+                    TavPngSay(d, "tRNS value too large for RGB image");
                     return false;
                 }
             break;
         case 3:
             if (n > 256 || static_cast<int>(n) > d.paletteBytes / 3) {
-                TavPngSay("tRNS chunk length too large");
+                TavPngSay(d, "tRNS chunk length too large");
                 return false;
             }
             break;
         case 4:
         case 6:
             // Not counted as read, and not a refusal.
-            TavPngSay("tRNS chunk for Grayscale and RGB Alpha Images Prohibited");
+            TavPngSay(d, "tRNS chunk for Grayscale and RGB Alpha Images Prohibited");
             return true;
         default:
-            TavPngSay("Invalid color type when processing tRNS chunk");
+            TavPngSay(d, "Invalid color type when processing tRNS chunk");
             return true;
     }
     std::memcpy(d.transparency, p, n);
@@ -346,9 +279,9 @@ bool TavPngReadTransparency(const std::uint8_t* p, std::uint32_t n) {
     return true;
 }
 
-bool TavPngReadBackground(const std::uint8_t* p, std::uint32_t n) {
+bool TavPngReadBackground(TavPngDecoder& d, const std::uint8_t* p, std::uint32_t n) {
     if (d.backgroundRead) {
-        TavPngSay("Duplicate bKGD chunk");
+        TavPngSay(d, "Duplicate bKGD chunk");
         return false;
     }
     const int limit = 1 << d.bitDepth;
@@ -356,73 +289,73 @@ bool TavPngReadBackground(const std::uint8_t* p, std::uint32_t n) {
         case 0:
         case 4:
             if (n != 2) {
-                TavPngSay("bKGD chunk length incorrect size for Grayscale");
+                TavPngSay(d, "bKGD chunk length incorrect size for Grayscale");
                 return false;
             }
             d.background[0] = p[0] << 8 | p[1];
             if (d.background[0] >= limit) {
-                TavPngSay("bKGD grayscale value too large");
+                TavPngSay(d, "bKGD grayscale value too large");
                 return false;
             }
             break;
         case 2:
         case 6:
             if (n != 6) {
-                TavPngSay("bKGD chunk length incorrect size for RGB");
+                TavPngSay(d, "bKGD chunk length incorrect size for RGB");
                 return false;
             }
             for (int i = 0; i < 3; ++i) {
                 d.background[i] = p[2 * i] << 8 | p[2 * i + 1];
                 if (d.background[i] >= limit) {
-                    TavPngSay("bKGD RGB color too large");
+                    TavPngSay(d, "bKGD RGB color too large");
                     return false;
                 }
             }
             break;
         case 3:
             if (n != 1) {
-                TavPngSay("bKGD chunk length incorrect size for Palette");
+                TavPngSay(d, "bKGD chunk length incorrect size for Palette");
                 return false;
             }
             d.background[0] = p[0];
             if (d.background[0] >= limit) {
-                TavPngSay("bKGD palette index too large");
+                TavPngSay(d, "bKGD palette index too large");
                 return false;
             }
             break;
         default:
-            TavPngSay("bKGD chunk not supported for color type %d", d.colourType);
+            TavPngSay(d, "bKGD chunk not supported for color type %d", d.colourType);
             return true;
     }
     d.backgroundRead = true;
     return true;
 }
 
-void TavPngEmit(const void* data, int length, int row = -1) {
+void TavPngEmit(TavPngDecoder& d, const void* data, int length, int row = -1) {
     TavPngBlock block{static_cast<const std::uint8_t*>(data), length, row};
-    TavPngSend(TavPngEventBlock, &block);
+    TavPngSend(d, TavPngEventBlock, &block);
 }
 
-void TavPngEmitText(int length) { TavPngEmit(d.text, length); }
+void TavPngEmitText(TavPngDecoder& d, int length) { TavPngEmit(d, d.text, length); }
 
-void TavPngEmitDescription() {
-    TavPngEmitText(std::snprintf(d.text, sizeof d.text, "%d\n%d %d\n%d\n", d.colourType, d.width, d.height,
+void TavPngEmitDescription(TavPngDecoder& d) {
+    TavPngEmitText(d, std::snprintf(d.text, sizeof d.text, "%d\n%d %d\n%d\n", d.colourType, d.width, d.height,
                                  d.bitDepth));
     if (d.transparencyRead && d.transparencyBytes > 0) {
-        TavPngEmitText(std::snprintf(d.text, sizeof d.text, "tran %d\n", d.transparencyBytes));
-        TavPngEmit(d.transparency, d.transparencyBytes);
-        TavPngEmitText(std::snprintf(d.text, sizeof d.text, "\n"));
+        TavPngEmitText(d, std::snprintf(d.text, sizeof d.text, "tran %d\n", d.transparencyBytes));
+        TavPngEmit(d, d.transparency, d.transparencyBytes);
+        TavPngEmitText(d, std::snprintf(d.text, sizeof d.text, "\n"));
     }
     if (d.backgroundRead) {
         if (d.colourType == 2 || d.colourType == 6)
-            TavPngEmitText(std::snprintf(d.text, sizeof d.text, "bkgd %d %d %d\n", d.background[0],
+            TavPngEmitText(d, std::snprintf(d.text, sizeof d.text, "bkgd %d %d %d\n", d.background[0],
                                          d.background[1], d.background[2]));
         else
-            TavPngEmitText(std::snprintf(d.text, sizeof d.text, "bkgd %d\n", d.background[0]));
+            TavPngEmitText(d, std::snprintf(d.text, sizeof d.text, "bkgd %d\n", d.background[0]));
     }
     if (d.paletteRead && d.paletteBytes > 0) {
-        TavPngEmitText(std::snprintf(d.text, sizeof d.text, "plte %d\n", d.paletteBytes));
-        TavPngEmit(d.palette, d.paletteBytes);
+        TavPngEmitText(d, std::snprintf(d.text, sizeof d.text, "plte %d\n", d.paletteBytes));
+        TavPngEmit(d, d.palette, d.paletteBytes);
     }
 }
 
@@ -430,7 +363,7 @@ void TavPngEmitDescription() {
 
 // Marks every piece the host has now served as in place, in offset order,
 // and runs the chunk CRC over it.
-void TavPngTakeServed() {
+void TavPngTakeServed(TavPngDecoder& d) {
     for (int i = 0; i < d.queued; ++i) {
         const int h = d.queue[i];
         if (d.piece[h] == TavPngPiece::Sent) {
@@ -438,11 +371,11 @@ void TavPngTakeServed() {
             d.crc = TavCrcUpdate(d.crc, d.input + h * TavPngHalfBytes, static_cast<std::size_t>(d.pieceLength[h]));
         }
     }
-    if (d.lookAhead == TavPngDecoder::LookAhead::Sent) d.lookAhead = TavPngDecoder::LookAhead::Ready;
+    if (d.lookAhead == TavPngLookAhead::Sent) d.lookAhead = TavPngLookAhead::Ready;
 }
 
 // Prepares the refill of half h with the next bytes of the chunk.
-void TavPngPrepare(int h) {
+void TavPngPrepare(TavPngDecoder& d, int h) {
     const int n = d.chunkLeft < TavPngHalfBytes ? static_cast<int>(d.chunkLeft) : TavPngHalfBytes;
     d.piece[h] = TavPngPiece::Prepared;
     d.pieceLength[h] = n;
@@ -450,33 +383,33 @@ void TavPngPrepare(int h) {
     d.position += n;
     d.chunkLeft -= static_cast<std::uint32_t>(n);
     d.queue[d.queued++] = h;
-    if (d.chunkLeft == 0) d.lookAhead = TavPngDecoder::LookAhead::Wanted;
+    if (d.chunkLeft == 0) d.lookAhead = TavPngLookAhead::Wanted;
 }
 
 // Sends every prepared refill and a wanted look-ahead, the last with resume.
 // false when there was nothing to send (or the host gave up).
-bool TavPngSendPending(bool& sent) {
+bool TavPngSendPending(TavPngDecoder& d, bool& sent) {
     sent = false;
     int last = -1;
     for (int i = 0; i < d.queued; ++i)
         if (d.piece[d.queue[i]] == TavPngPiece::Prepared) last = i;
-    const bool lookAhead = d.lookAhead == TavPngDecoder::LookAhead::Wanted;
+    const bool lookAhead = d.lookAhead == TavPngLookAhead::Wanted;
     for (int i = 0; i < d.queued; ++i) {
         const int h = d.queue[i];
         if (d.piece[h] != TavPngPiece::Prepared) continue;
         d.piece[h] = TavPngPiece::Sent;
         sent = true;
-        if (!TavPngRequestAt(d.input + h * TavPngHalfBytes, d.pieceOffset[h], d.pieceLength[h],
+        if (!TavPngRequestAt(d, d.input + h * TavPngHalfBytes, d.pieceOffset[h], d.pieceLength[h],
                              i == last && !lookAhead))
             return false;
     }
     if (lookAhead) {
         // Bytes past the PNG data are not served; they read as zeros.
         std::memset(d.lookAheadBytes, 0, sizeof d.lookAheadBytes);
-        d.lookAhead = TavPngDecoder::LookAhead::Sent;
+        d.lookAhead = TavPngLookAhead::Sent;
         d.lookAheadOffset = d.position;
         sent = true;
-        if (!TavPngRequestAt(d.lookAheadBytes, d.position, TavPngLookAheadBytes, true)) return false;
+        if (!TavPngRequestAt(d, d.lookAheadBytes, d.position, TavPngLookAheadBytes, true)) return false;
     }
     return true;
 }
@@ -484,7 +417,7 @@ bool TavPngSendPending(bool& sent) {
 enum class TavPngFeed : std::uint8_t { Fed, Wait, Exhausted, Stopped };
 
 // Gives the inflater its next piece once the one it had is used up.
-TavPngFeed TavPngNextPiece() {
+TavPngFeed TavPngNextPiece(TavPngDecoder& d) {
     if (d.reading) {
         // The front piece is used up: its half takes the chunk's next bytes.
         const int h = d.queue[0];
@@ -492,7 +425,7 @@ TavPngFeed TavPngNextPiece() {
         --d.queued;
         d.piece[h] = TavPngPiece::Empty;
         d.reading = false;
-        if (d.chunkLeft > 0) TavPngPrepare(h);
+        if (d.chunkLeft > 0) TavPngPrepare(d, h);
     }
     for (;;) {
         if (d.queued > 0) {
@@ -503,14 +436,14 @@ TavPngFeed TavPngNextPiece() {
                 return TavPngFeed::Fed;
             }
             bool sent = false;
-            if (!TavPngSendPending(sent)) return TavPngFeed::Stopped;
+            if (!TavPngSendPending(d, sent)) return TavPngFeed::Stopped;
             return TavPngFeed::Wait;
         }
         // The chunk's data is used up: the look-ahead tells what follows.
-        if (d.lookAhead != TavPngDecoder::LookAhead::Ready) {
+        if (d.lookAhead != TavPngLookAhead::Ready) {
             bool sent = false;
-            if (d.lookAhead == TavPngDecoder::LookAhead::None) d.lookAhead = TavPngDecoder::LookAhead::Wanted;
-            if (!TavPngSendPending(sent)) return TavPngFeed::Stopped;
+            if (d.lookAhead == TavPngLookAhead::None) d.lookAhead = TavPngLookAhead::Wanted;
+            if (!TavPngSendPending(d, sent)) return TavPngFeed::Stopped;
             return TavPngFeed::Wait;
         }
         const std::uint8_t* la = d.lookAheadBytes;
@@ -518,14 +451,14 @@ TavPngFeed TavPngNextPiece() {
         const std::uint32_t computed = d.crc ^ 0xffffffffu;
         if (std::memcmp(la + 8, "IDAT", 4) != 0) return TavPngFeed::Exhausted;
         if (computed != stored) {
-            TavPngSay("Invalid CRC: %lx, %lx", static_cast<unsigned long>(computed), static_cast<unsigned long>(stored));
-            TavPngFail();
+            TavPngSay(d, "Invalid CRC: %lx, %lx", static_cast<unsigned long>(computed), static_cast<unsigned long>(stored));
+            TavPngFail(d, ZAM_ERROR_PNG_CRC);
             return TavPngFeed::Stopped;
         }
         const std::uint32_t length = TavBig32(la + 4);
         d.byteCount += static_cast<std::uint64_t>(length) + 12;
         if (d.byteCount > static_cast<std::uint64_t>(d.totalLength)) {
-            TavPngFail("PNG file byte count exceeds file size");
+            TavPngFail(d, ZAM_ERROR_PNG_BYTE_COUNT, "PNG file byte count exceeds file size");
             return TavPngFeed::Stopped;
         }
         const int taken = length < TavPngHalfBytes ? static_cast<int>(length) : TavPngHalfBytes;
@@ -538,69 +471,70 @@ TavPngFeed TavPngNextPiece() {
         d.pieceLength[0] = taken;
         d.queue[0] = 0;
         d.queued = 1;
-        d.lookAhead = d.chunkLeft == 0 ? TavPngDecoder::LookAhead::Wanted : TavPngDecoder::LookAhead::None;
+        d.lookAhead = d.chunkLeft == 0 ? TavPngLookAhead::Wanted : TavPngLookAhead::None;
     }
 }
 
 // The message of an inflater fault, and whether it lies in the zlib header.
-bool TavPngSayFault(TavInflateFault fault) {
+bool TavPngSayFault(TavPngDecoder& d, int fault) {
     switch (fault) {
-        case TavInflateFault::Method:
-            TavPngSay("Invalid Compression Method - Not (8) Deflate");
+        case ZAM_ERROR_ZLIB_METHOD:
+            TavPngSay(d, "Invalid Compression Method - Not (8) Deflate");
             return true;
-        case TavInflateFault::Check:
-            TavPngSay("Invalid IDAT flags");
+        case ZAM_ERROR_ZLIB_CHECK:
+            TavPngSay(d, "Invalid IDAT flags");
             return true;
-        case TavInflateFault::Window:
-            TavPngSay("Invalid Compression Window");
+        case ZAM_ERROR_ZLIB_WINDOW:
+            TavPngSay(d, "Invalid Compression Window");
             return true;
-        case TavInflateFault::BlockType:
-            TavPngSay("Invalid Compression Type");
+        case ZAM_ERROR_BLOCK_TYPE:
+            TavPngSay(d, "Invalid Compression Type");
             break;
-        case TavInflateFault::StoredLength:
-            TavPngSay("Invalid Literal Count");
+        case ZAM_ERROR_STORED_LENGTH:
+            TavPngSay(d, "Invalid Literal Count");
             break;
-        case TavInflateFault::CodeLengths:
-            TavPngSay("Invalid Huffman Code Lengths");
+        case ZAM_ERROR_CODE_LENGTHS:
+            TavPngSay(d, "Invalid Huffman Code Lengths");
             break;
-        case TavInflateFault::DistanceSymbol:
-            TavPngSay("Invalid Huffman Distance Value");
+        case ZAM_ERROR_DISTANCE_SYMBOL:
+            TavPngSay(d, "Invalid Huffman Distance Value");
             break;
-        case TavInflateFault::DistanceTooFar:
-            TavPngSay("Invalid Huffman Distance Too Far Back");
+        case ZAM_ERROR_DISTANCE_TOO_FAR:
+            TavPngSay(d, "Invalid Huffman Distance Too Far Back");
             break;
         default:
-            TavPngSay("Invalid Compressed Data");
+            TavPngSay(d, "Invalid Compressed Data");
             break;
     }
     return false;
 }
 
-void TavPngFailInflate(const char* summary) {
-    const bool header = TavPngSayFault(d.inflater.fault);
+// The inflater's fault is the image's cause.
+void TavPngFailInflate(TavPngDecoder& d, const char* summary) {
+    const bool header = TavPngSayFault(d, d.inflater.fault);
     if (header)
         summary = "Error at start of IDAT processing";
     else if (d.inflater.blocks <= 1 && d.inflater.total == 0 && d.rowsDone == 0)
         summary = "Error in start new data set ";
-    TavPngFail(summary);
+    TavPngFail(d, d.inflater.fault != ZAM_OK ? d.inflater.fault : ZAM_ERROR_PNG_DATA, summary);
 }
 
-void TavPngNoteTolerated() {
+void TavPngNoteTolerated(TavPngDecoder& d) {
     if (d.inflater.presetDictionary && !d.dictionaryReported) {
         d.dictionaryReported = true;
-        TavPngSay("Preset dictionary flag set");
+        TavPngSay(d, "Preset dictionary flag set");
     }
-    for (; d.badLiterals < d.inflater.badLiterals; ++d.badLiterals) TavPngSay("Invalid Huffman Literal Value");
+    for (; d.badLiterals < d.inflater.badLiterals; ++d.badLiterals) TavPngSay(d, "Invalid Huffman Literal Value");
 }
 
 // Runs the inflater until `want` bytes wait in the window. false: the step
 // must return (waiting for input, or the run is over); ended: the stream had
 // ended before.
-bool TavPngInflate(std::uint32_t want, bool& ended) {
+bool TavPngInflate(TavPngDecoder& d, std::uint32_t want, bool& ended) {
     ended = false;
     while (d.inflater.total - d.consumed < want) {
         const TavInflateStop stop = TavInflaterRun(d.inflater, d.consumed + want, ~0u);
-        TavPngNoteTolerated();
+        TavPngNoteTolerated(d);
         switch (stop) {
             case TavInflateStop::Reached:
                 break;
@@ -608,19 +542,19 @@ bool TavPngInflate(std::uint32_t want, bool& ended) {
                 ended = true;
                 return true;
             case TavInflateStop::NeedInput:
-                switch (TavPngNextPiece()) {
+                switch (TavPngNextPiece(d)) {
                     case TavPngFeed::Fed:
                         break;
                     case TavPngFeed::Exhausted:
-                        TavPngSay("Image data ends before the image");
-                        TavPngFail("Error in Processing Image Data");
+                        TavPngSay(d, "Image data ends before the image");
+                        TavPngFail(d, ZAM_ERROR_DEFLATE_TRUNCATED, "Error in Processing Image Data");
                         return false;
                     default:
                         return false;
                 }
                 break;
             default:
-                TavPngFailInflate("Error in Processing Image Data");
+                TavPngFailInflate(d, "Error in Processing Image Data");
                 return false;
         }
     }
@@ -660,7 +594,7 @@ void TavPngUnfilter(int type, std::uint8_t* row, const std::uint8_t* prior, int 
 }
 
 // The row as one byte per sample; returns its length.
-int TavPngUnpack(const std::uint8_t* row, const std::uint8_t*& out) {
+int TavPngUnpack(TavPngDecoder& d, const std::uint8_t* row, const std::uint8_t*& out) {
     const int samples = d.width * TavPngChannels(d.colourType);
     std::uint8_t* o = d.palette;
     switch (d.bitDepth) {
@@ -684,29 +618,29 @@ int TavPngUnpack(const std::uint8_t* row, const std::uint8_t*& out) {
 }
 
 // Copies n bytes of the window, from the first not yet taken.
-void TavPngTake(std::uint8_t* dst, std::uint32_t n) {
+void TavPngTake(TavPngDecoder& d, std::uint8_t* dst, std::uint32_t n) {
     const std::uint32_t at = d.consumed & (TavInflateRingBytes - 1);
     const std::uint32_t first = n < TavInflateRingBytes - at ? n : TavInflateRingBytes - at;
-    std::memcpy(dst, tavPngWindow + at, first);
-    std::memcpy(dst + first, tavPngWindow, n - first);
+    std::memcpy(dst, d.window + at, first);
+    std::memcpy(dst + first, d.window, n - first);
     d.consumed += n;
 }
 
 // After a row: the pending requests go out, the last with resume; or a pause.
-void TavPngHandBack() {
+void TavPngHandBack(TavPngDecoder& d) {
     bool sent = false;
-    if (!TavPngSendPending(sent)) return;
+    if (!TavPngSendPending(d, sent)) return;
     if (!sent) {
         TavPngResume resume{&TavPngStep, d.token};
-        TavPngSend(TavPngEventPause, &resume);
+        TavPngSend(d, TavPngEventPause, &resume);
     }
 }
 
 // One row per call. false: the step returns.
-bool TavPngRow() {
+bool TavPngRow(TavPngDecoder& d) {
     const std::uint32_t want = static_cast<std::uint32_t>(d.rowLength) + 1;
     bool ended = false;
-    if (!TavPngInflate(want, ended)) return false;
+    if (!TavPngInflate(d, want, ended)) return false;
     std::uint8_t* row = d.rows[d.currentRow];
     const std::uint8_t* prior = d.rows[d.currentRow ^ 1];
     std::uint8_t type = 0;
@@ -714,53 +648,53 @@ bool TavPngRow() {
         // Past the final block every byte reads as 0.
         if (!d.pastEndReported) {
             d.pastEndReported = true;
-            TavPngSay(d.inflater.blockType == 0 ? "Premature End-Of-File 1" : "Premature End-Of-File 2");
+            TavPngSay(d, d.inflater.blockType == 0 ? "Premature End-Of-File 1" : "Premature End-Of-File 2");
         }
         std::uint8_t bytes[2049] = {};
         const std::uint32_t have = d.inflater.total - d.consumed;
-        TavPngTake(bytes, have < want ? have : want);
+        TavPngTake(d, bytes, have < want ? have : want);
         type = bytes[0];
         std::memcpy(row, bytes + 1, static_cast<std::size_t>(d.rowLength));
     } else {
-        TavPngTake(&type, 1);
-        TavPngTake(row, static_cast<std::uint32_t>(d.rowLength));
+        TavPngTake(d, &type, 1);
+        TavPngTake(d, row, static_cast<std::uint32_t>(d.rowLength));
     }
     if (type > 4) {
-        TavPngSay("Invalid Filter Type: %d", type);
-        TavPngFail("Error in Processing Image Data");
+        TavPngSay(d, "Invalid Filter Type: %d", type);
+        TavPngFail(d, ZAM_ERROR_PNG_FILTER, "Error in Processing Image Data");
         return false;
     }
     TavPngUnfilter(type, row, prior, d.rowLength, d.pixelBytes);
     const std::uint8_t* unpacked = nullptr;
-    const int n = TavPngUnpack(row, unpacked);
-    TavPngEmit(unpacked, n, d.rowsDone);
+    const int n = TavPngUnpack(d, row, unpacked);
+    TavPngEmit(d, unpacked, n, d.rowsDone);
     if (!d.running) return false;
     d.currentRow ^= 1;
     ++d.rowsDone;
     if (d.byteCount > static_cast<std::uint64_t>(d.totalLength)) {
-        TavPngFail("PNG file byte count exceeds file size");
+        TavPngFail(d, ZAM_ERROR_PNG_BYTE_COUNT, "PNG file byte count exceeds file size");
         return false;
     }
-    TavPngHandBack();
+    TavPngHandBack(d);
     return false;
 }
 
 // After the last row the stream must end where the rows do.
-bool TavPngFinalChecks() {
+bool TavPngFinalChecks(TavPngDecoder& d) {
     while (d.inflater.mode != TavInflateMode::Ended) {
         const TavInflateStop stop = TavInflaterRun(d.inflater, ~0u, d.inflater.total);
-        TavPngNoteTolerated();
+        TavPngNoteTolerated(d);
         switch (stop) {
             case TavInflateStop::Ended:
                 break;
             case TavInflateStop::NeedInput:
-                switch (TavPngNextPiece()) {
+                switch (TavPngNextPiece(d)) {
                     case TavPngFeed::Fed:
                         break;
                     case TavPngFeed::Exhausted:
-                        TavPngSay(d.inflater.blocks == d.blocksAtLastRow ? "Missing Last End Marker\n"
+                        TavPngSay(d, d.inflater.blocks == d.blocksAtLastRow ? "Missing Last End Marker\n"
                                                                           : "Missing End Marker");
-                        TavPngFail("Error in final processing checks");
+                        TavPngFail(d, ZAM_ERROR_PNG_FINAL_CHECKS, "Error in final processing checks");
                         return false;
                     default:
                         return false;
@@ -768,14 +702,14 @@ bool TavPngFinalChecks() {
                 break;
             case TavInflateStop::Full:
                 if (d.inflater.mode == TavInflateMode::Stored)
-                    TavPngSay("Extra data");
+                    TavPngSay(d, "Extra data");
                 else
-                    TavPngSay(d.inflater.blocks == d.blocksAtLastRow ? "Missing Last End Marker\n"
+                    TavPngSay(d, d.inflater.blocks == d.blocksAtLastRow ? "Missing Last End Marker\n"
                                                                       : "Missing End Marker");
-                TavPngFail("Error in final processing checks");
+                TavPngFail(d, ZAM_ERROR_PNG_FINAL_CHECKS, "Error in final processing checks");
                 return false;
             default:
-                TavPngFailInflate("Error in final processing checks");
+                TavPngFailInflate(d, "Error in final processing checks");
                 return false;
         }
     }
@@ -785,20 +719,20 @@ bool TavPngFinalChecks() {
 
 // Passes over the rest of the image data (the Adler-32 and anything after
 // it), so that its CRC is complete, up to the chunk that follows it.
-bool TavPngDrain() {
+bool TavPngDrain(TavPngDecoder& d) {
     for (;;) {
-        switch (TavPngNextPiece()) {
+        switch (TavPngNextPiece(d)) {
             case TavPngFeed::Fed:
                 continue;  // taken whole: the next call drops it
             case TavPngFeed::Exhausted:
-                return TavPngRequest(d.input, 4, TavPngState::ImageCrc), false;
+                return TavPngRequest(d, d.input, 4, TavPngState::ImageCrc), false;
             default:
                 return false;
         }
     }
 }
 
-void TavPngBeginImageData() {
+void TavPngBeginImageData(TavPngDecoder& d) {
     d.queue[0] = 0;
     d.queued = 1;
     d.piece[0] = TavPngPiece::Ready;
@@ -812,54 +746,56 @@ void TavPngBeginImageData() {
     d.reading = false;
 }
 
-bool TavPngStepOnce() {
+// Clears everything of the image before; what is kept from image to image
+// (the host, the token, the window, the diagnostics) comes first in the
+// record, and the inflater is started anew on the image's data.
+void TavPngClearImage(TavPngDecoder& d) {
+    static_assert(std::is_standard_layout_v<TavPngDecoder>);
+    constexpr std::size_t start = offsetof(TavPngDecoder, state);
+    std::memset(reinterpret_cast<unsigned char*>(&d) + start, 0, sizeof d - start);
+    TavInflaterStart(d.inflater, TavInflateVariant::Png, d.window, TavInflateRingBytes);
+}
+
+bool TavPngStepOnce(TavPngDecoder& d) {
     switch (d.state) {
         case TavPngState::Start: {
-            const int token = d.token;
-            const TavPngHostCallback host = d.host;
-            const int userArgument = d.userArgument;
-            const std::int32_t total = d.totalLength;
-            std::memset(&d, 0, sizeof d);
-            d.token = token;
-            d.host = host;
-            d.userArgument = userArgument;
-            d.totalLength = total;
+            TavPngClearImage(d);
             d.running = true;
-            return TavPngRequest(d.input, TavPngSignatureRequestBytes, TavPngState::Signature), false;
+            return TavPngRequest(d, d.input, TavPngSignatureRequestBytes, TavPngState::Signature), false;
         }
         case TavPngState::Signature: {
             static constexpr std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
             if (std::memcmp(d.input, signature, 8) != 0) {
-                TavPngFail("PNG Signature Invalid:  Not a PNG file");
+                TavPngFail(d, ZAM_ERROR_PNG_SIGNATURE, "PNG Signature Invalid:  Not a PNG file");
                 return false;
             }
             const std::uint32_t length = TavBig32(d.input + 8);
             if (length != 13) {
-                TavPngSay("Invalid IHDR Chunk Length, %ld", static_cast<long>(length));
-                TavPngFail();
+                TavPngSay(d, "Invalid IHDR Chunk Length, %ld", static_cast<long>(length));
+                TavPngFail(d, ZAM_ERROR_PNG_CHUNK_LENGTH);
                 return false;
             }
             d.byteCount = 33;
             if (d.byteCount > static_cast<std::uint64_t>(d.totalLength)) {
-                TavPngFail("PNG file byte count exceeds file size");
+                TavPngFail(d, ZAM_ERROR_PNG_BYTE_COUNT, "PNG file byte count exceeds file size");
                 return false;
             }
             if (std::memcmp(d.input + 12, "IHDR", 4) != 0) {
-                TavPngFail("Invalid PNG File: Missing IHDR block");
+                TavPngFail(d, ZAM_ERROR_PNG_CHUNK, "Invalid PNG File: Missing IHDR block");
                 return false;
             }
             std::memcpy(d.chunkType, "IHDR", 4);
             d.chunkLength = 13;
             d.chunkKind = TavPngChunkKind::Header;
-            return TavPngRequest(d.input, 17, TavPngState::CrcCheck), false;
+            return TavPngRequest(d, d.input, 17, TavPngState::CrcCheck), false;
         }
         case TavPngState::CrcCheck: {
             std::uint32_t crc = TavCrcUpdate(0xffffffffu, d.chunkType, 4);
             crc = TavCrcUpdate(crc, d.input, d.chunkLength) ^ 0xffffffffu;
             const std::uint32_t stored = TavBig32(d.input + d.chunkLength);
             if (crc != stored) {
-                TavPngSay("Invalid CRC: %lx, %lx", static_cast<unsigned long>(crc), static_cast<unsigned long>(stored));
-                TavPngFail();
+                TavPngSay(d, "Invalid CRC: %lx, %lx", static_cast<unsigned long>(crc), static_cast<unsigned long>(stored));
+                TavPngFail(d, ZAM_ERROR_PNG_CRC);
                 return false;
             }
             const std::uint8_t* p = d.input;
@@ -867,40 +803,40 @@ bool TavPngStepOnce() {
             d.state = TavPngState::NextChunk;
             switch (d.chunkKind) {
                 case TavPngChunkKind::Header: {
-                    if (!TavPngReadHeader(p)) {
-                        TavPngFail("Error in Processing Header Chunk");
+                    if (!TavPngReadHeader(d, p)) {
+                        TavPngFail(d, ZAM_ERROR_PNG_DATA, "Error in Processing Header Chunk");
                         return false;
                     }
                     TavPngHeader header{d.width, d.height, d.bitDepth, d.colourType, d.compression, d.filter,
                                         d.interlace};
-                    TavPngSend(TavPngEventHeader, &header);
+                    TavPngSend(d, TavPngEventHeader, &header);
                     break;
                 }
                 case TavPngChunkKind::Palette:
-                    if (!TavPngReadPalette(p, n)) return TavPngFail("Error in Processing Palette Chunk"), false;
+                    if (!TavPngReadPalette(d, p, n)) return TavPngFail(d, ZAM_ERROR_PNG_PALETTE, "Error in Processing Palette Chunk"), false;
                     break;
                 case TavPngChunkKind::Transparency:
-                    if (!TavPngReadTransparency(p, n))
-                        return TavPngFail("Error in Processing Transparency Chunk"), false;
+                    if (!TavPngReadTransparency(d, p, n))
+                        return TavPngFail(d, ZAM_ERROR_PNG_TRANSPARENCY, "Error in Processing Transparency Chunk"), false;
                     break;
                 case TavPngChunkKind::Background:
-                    if (!TavPngReadBackground(p, n))
-                        return TavPngFail("Error in Processing Background Chunk"), false;
+                    if (!TavPngReadBackground(d, p, n))
+                        return TavPngFail(d, ZAM_ERROR_PNG_BACKGROUND, "Error in Processing Background Chunk"), false;
                     break;
                 case TavPngChunkKind::Text: {
                     TavPngBlock block{p, static_cast<int>(n), -1};
-                    TavPngSend(TavPngEventText, &block);
+                    TavPngSend(d, TavPngEventText, &block);
                     break;
                 }
                 case TavPngChunkKind::End:
                     if (!d.imageDataStarted) {
-                        TavPngSay("IEND before any image data");
-                        TavPngFail();
+                        TavPngSay(d, "IEND before any image data");
+                        TavPngFail(d, ZAM_ERROR_PNG_CHUNK);
                         return false;
                     }
-                    TavPngSend(TavPngEventDone, nullptr);
-                    TavPngSay("PNG decoding done");
-                    TavPngStop();
+                    TavPngSend(d, TavPngEventDone, nullptr);
+                    TavPngSay(d, "PNG decoding done");
+                    TavPngStop(d);
                     return false;
                 case TavPngChunkKind::Other:
                     break;
@@ -908,35 +844,35 @@ bool TavPngStepOnce() {
             return d.running;
         }
         case TavPngState::NextChunk:
-            return TavPngRequest(d.input, 8, TavPngState::Chunk), false;
+            return TavPngRequest(d, d.input, 8, TavPngState::Chunk), false;
         case TavPngState::Chunk: {
             d.chunkLength = TavBig32(d.input);
             std::memcpy(d.chunkType, d.input + 4, 4);
             d.byteCount += static_cast<std::uint64_t>(d.chunkLength) + 12;
             if (d.byteCount > static_cast<std::uint64_t>(d.totalLength)) {
-                TavPngFail("PNG file byte count exceeds file size");
+                TavPngFail(d, ZAM_ERROR_PNG_BYTE_COUNT, "PNG file byte count exceeds file size");
                 return false;
             }
             const bool idat = std::memcmp(d.chunkType, "IDAT", 4) == 0;
             if (d.chunkLength > TavPngInputBytes - 4 && !idat) {
-                TavPngSay("Chunk length too large, %ld", static_cast<long>(d.chunkLength));
-                TavPngFail();
+                TavPngSay(d, "Chunk length too large, %ld", static_cast<long>(d.chunkLength));
+                TavPngFail(d, ZAM_ERROR_PNG_CHUNK_LENGTH);
                 return false;
             }
             const auto is = [&](const char* name) { return std::memcmp(d.chunkType, name, 4) == 0; };
             if (is("IHDR")) {
-                TavPngFail("Invalid PNG File:  Multiple IHDR Chunks");
+                TavPngFail(d, ZAM_ERROR_PNG_CHUNK, "Invalid PNG File:  Multiple IHDR Chunks");
                 return false;
             }
             if (idat) {
                 if (d.imageDataStarted) {
-                    TavPngSay("Image Contains Multiple Data Segments");
-                    TavPngFail("Error at start of IDAT processing");
+                    TavPngSay(d, "Image Contains Multiple Data Segments");
+                    TavPngFail(d, ZAM_ERROR_PNG_CHUNK, "Error at start of IDAT processing");
                     return false;
                 }
                 if (d.colourType == 3 && !d.paletteRead) {
-                    TavPngSay("PLTE block must occur before IDAT");
-                    TavPngFail("Error at start of IDAT processing");
+                    TavPngSay(d, "PLTE block must occur before IDAT");
+                    TavPngFail(d, ZAM_ERROR_PNG_CHUNK, "Error at start of IDAT processing");
                     return false;
                 }
                 d.imageDataStarted = true;
@@ -948,7 +884,7 @@ bool TavPngStepOnce() {
                     d.state = TavPngState::ImageDataFirst;  // nothing to ask for
                     return true;
                 }
-                return TavPngRequest(d.input, first, TavPngState::ImageDataFirst), false;
+                return TavPngRequest(d, d.input, first, TavPngState::ImageDataFirst), false;
             }
             if (is("PLTE"))
                 d.chunkKind = TavPngChunkKind::Palette;
@@ -966,32 +902,32 @@ bool TavPngStepOnce() {
                                                         "pHYs", "sPLT", "tIME", "iTXt", "zTXt"};
                 bool listed = false;
                 for (const char* name : known) listed = listed || is(name);
-                TavPngSay(listed ? "Chunk type not supported" : "Private chunk type not processed");
+                TavPngSay(d, listed ? "Chunk type not supported" : "Private chunk type not processed");
             }
-            return TavPngRequest(d.input, static_cast<int>(d.chunkLength) + 4, TavPngState::CrcCheck), false;
+            return TavPngRequest(d, d.input, static_cast<int>(d.chunkLength) + 4, TavPngState::CrcCheck), false;
         }
         case TavPngState::ImageDataFirst:
-            TavPngBeginImageData();
+            TavPngBeginImageData(d);
             if (d.chunkLeft == 0) {
                 // The whole chunk came at once: the look-ahead comes before the first row.
-                d.lookAhead = TavPngDecoder::LookAhead::Wanted;
+                d.lookAhead = TavPngLookAhead::Wanted;
                 d.state = TavPngState::ImageDataReady;
                 bool sent = false;
-                TavPngSendPending(sent);
+                TavPngSendPending(d, sent);
                 return false;
             }
             d.state = TavPngState::ImageDataReady;
             return true;
         case TavPngState::ImageDataReady: {
-            TavInflaterStart(d.inflater, TavInflateVariant::Png, tavPngWindow, TavInflateRingBytes);
-            TavPngNextPiece();
+            TavInflaterStart(d.inflater, TavInflateVariant::Png, d.window, TavInflateRingBytes);
+            TavPngNextPiece(d);
             const int channels = TavPngChannels(d.colourType);
             const int bits = d.bitDepth * channels;
             d.rowLength = (d.width * bits + 7) / 8;
             d.pixelBytes = bits < 8 ? 1 : bits / 8;
             std::memset(d.rows, 0, sizeof d.rows);
             d.currentRow = 0;
-            TavPngEmitDescription();
+            TavPngEmitDescription(d);
             if (!d.running) return false;
             d.rowsDone = 0;
             d.state = TavPngState::Rows;
@@ -1003,17 +939,17 @@ bool TavPngStepOnce() {
                 d.state = TavPngState::FinalChecks;
                 return true;
             }
-            return TavPngRow();
+            return TavPngRow(d);
         case TavPngState::FinalChecks:
-            return TavPngFinalChecks();
+            return TavPngFinalChecks(d);
         case TavPngState::Drain:
-            return TavPngDrain();
+            return TavPngDrain(d);
         case TavPngState::ImageCrc: {
             const std::uint32_t computed = d.crc ^ 0xffffffffu, stored = TavBig32(d.input);
             if (computed != stored) {
-                TavPngSay("Invalid CRC: %lx, %lx", static_cast<unsigned long>(computed),
+                TavPngSay(d, "Invalid CRC: %lx, %lx", static_cast<unsigned long>(computed),
                           static_cast<unsigned long>(stored));
-                TavPngFail();
+                TavPngFail(d, ZAM_ERROR_PNG_CRC);
                 return false;
             }
             d.state = TavPngState::NextChunk;
@@ -1027,47 +963,46 @@ bool TavPngStepOnce() {
 
 }  // namespace
 
-void TavPngWriteStandardError(const char* line) { std::fprintf(stderr, "%s\n", line); }
-
-void TavPngSetDiagnostics(TavPngDiagnosticSink sink) {
-    tavPngSink.store(sink != nullptr ? sink : &TavPngSilent, std::memory_order_relaxed);
+void TavPngSetDiagnostics(TavPngDecoder& d, zam_diagnostic_fn callback, void* context) {
+    d.diagnostic = callback;
+    d.diagnosticContext = context;
 }
 
-int TavPngSetWindow(std::uint8_t* buffer, int size) {
+int TavPngSetWindow(TavPngDecoder& d, std::uint8_t* buffer, int size) {
     if (buffer == nullptr || size < TavPngWindowBytes) {
-        TavPngSay("Buffer allocated for LZ window is too small");
-        tavPngWindow = nullptr;
+        TavPngSay(d, "Buffer allocated for LZ window is too small");
+        d.window = nullptr;
         return 1;
     }
-    tavPngWindow = buffer;
+    d.window = buffer;
     return 0;
 }
 
-int TavPngCurrentToken() { return d.token; }
-
-void TavPngStart(int userArgument, TavPngHostCallback host) {
-    if (d.running && d.host != nullptr) TavPngSend(TavPngEventCancelled, nullptr);
+void TavPngStart(TavPngDecoder& d, void* userArgument, TavPngHostCallback host) {
+    if (d.running && d.host != nullptr) TavPngSend(d, TavPngEventCancelled, nullptr);
     d.token += 4;
     d.running = true;
+    d.fault = ZAM_OK;
     d.host = host;
     d.userArgument = userArgument;
     d.state = TavPngState::Start;
     std::int32_t total = 0;
-    TavPngSend(TavPngEventTotalLength, &total);
+    TavPngSend(d, TavPngEventTotalLength, &total);
     d.totalLength = total < 0 ? 0 : total;
-    TavPngSay("Starting decoding");
-    TavPngStep(d.token);
+    TavPngSay(d, "Starting decoding");
+    TavPngStep(d, d.token);
 }
 
-void TavPngStep(int token) {
+void TavPngStep(TavPngDecoder& d, int token) {
     if (token != d.token || !d.running) return;
-    if (tavPngWindow == nullptr) {
-        TavPngSend(TavPngEventCancelled, nullptr);
-        TavPngSay("PNG decoder was aborted");
-        TavPngStop();
+    if (d.window == nullptr) {
+        TavPngCause(d, ZAM_ERROR_WORK_BUFFER_SMALL);
+        TavPngSend(d, TavPngEventCancelled, nullptr);
+        TavPngSay(d, "PNG decoder was aborted");
+        TavPngStop(d);
         return;
     }
-    TavPngTakeServed();
-    while (d.running && TavPngStepOnce()) {
+    TavPngTakeServed(d);
+    while (d.running && TavPngStepOnce(d)) {
     }
 }

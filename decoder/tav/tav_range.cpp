@@ -4,15 +4,16 @@
 
 #include <cstring>
 
-constinit thread_local TavRangeModel tavRangeModel{};
-constinit thread_local TavRangeState tavRangeState{};
+#include <zamdecoder/zamdecoder.h>
 
 namespace {
 
 constexpr std::uint32_t TavRangeUniformTotal = 257;
 
-// The coder while a call runs: the window, the code value and the range.
+// The coder while a call runs: the decoder, the window, the code value and
+// the range.
 struct TavRangeCoder {
+    TavRangeDecoder& d;
     const std::uint8_t* window;
     int windowLength;
     int position;  // next byte of the window
@@ -37,7 +38,7 @@ int TavRangeSearch(const std::uint8_t* t, std::uint32_t target) {
 // Decodes one symbol through the escapes: a byte value, TavRangeEnd, or -1
 // when the window runs out. mode tells where the byte was found.
 int TavRangeSymbol(TavRangeCoder& c, int& mode) {
-    TavRangeModel& m = tavRangeModel;
+    TavRangeModel& m = c.d.model;
     const std::uint8_t* context = m.contexts + TavRangeTableBytes * m.context;
     mode = m.mode;
     for (;;) {
@@ -85,8 +86,7 @@ int TavRangeSymbol(TavRangeCoder& c, int& mode) {
     }
 }
 
-void TavRangeLearn(int value, int mode) {
-    TavRangeModel& m = tavRangeModel;
+void TavRangeLearn(TavRangeModel& m, int value, int mode) {
     TavRangeCount(m.contexts + TavRangeTableBytes * m.context, TavRangeSlot(value, m.context));
     if (mode <= TavRangeModeOrder0) TavRangeCount(m.order0, value);
     m.mode = TavRangeModeOrder1;
@@ -105,21 +105,27 @@ struct TavRangeOutput {
     int pixelsSize;
 };
 
+// A failed step: the cause, at the window byte the coder had reached.
+int TavRangeFault(TavRangeCoder& c, int cause) {
+    c.d.fault = cause;
+    c.d.faultOffset = c.d.state.windowOffset + c.position;
+    return TavRangeStepFailed;
+}
+
 int TavRangeStep(TavRangeCoder& c, const TavRangeOutput& out, int& value) {
     int mode = 0;
     value = TavRangeSymbol(c, mode);
-    if (value < 0) return TavRangeStepFailed;
+    if (value < 0) return TavRangeFault(c, ZAM_ERROR_RANGE_DATA);
     if (value == TavRangeEnd) return TavRangeStepEnd;
-    TavRangeState& s = tavRangeState;
-    if (s.outputCount >= out.pixelsSize) return TavRangeStepFailed;
+    TavRangeState& s = c.d.state;
+    if (s.outputCount >= out.pixelsSize) return TavRangeFault(c, ZAM_ERROR_RANGE_OUTPUT);
     out.pixels[s.outputCount++] = static_cast<std::uint8_t>(value);
-    TavRangeLearn(value, mode);
+    TavRangeLearn(c.d.model, value, mode);
     return TavRangeStepByte;
 }
 
 // The next run flag (0 or 1), or -1 past the F flags of the header.
-int TavRangeNextFlag() {
-    TavRangeState& s = tavRangeState;
+int TavRangeNextFlag(TavRangeState& s) {
     if (s.flagByte * 8 + s.flagBit >= s.flagCount) return -1;
     const int flag = (s.flags[s.flagByte] >> (7 - s.flagBit)) & 1;
     if (++s.flagBit == 8) {
@@ -130,8 +136,7 @@ int TavRangeNextFlag() {
 }
 
 // The next run-length nibble, or -1 past the M nibbles of the header.
-int TavRangeNextNibble() {
-    TavRangeState& s = tavRangeState;
+int TavRangeNextNibble(TavRangeState& s) {
     if (s.nibbleByte * 2 + s.nibbleLow >= s.nibbleCount) return -1;
     const std::uint8_t b = s.nibbles[s.nibbleByte];
     if (s.nibbleLow) {
@@ -155,16 +160,16 @@ int TavRangeGroup(TavRangeCoder& c, const TavRangeOutput& out) {
     if (step != TavRangeStepByte) return step;
     if (a != b || b != v) return TavRangeStepByte;
 
-    TavRangeState& s = tavRangeState;
-    const int flag = TavRangeNextFlag();
-    if (flag < 0) return TavRangeStepFailed;
+    TavRangeState& s = c.d.state;
+    const int flag = TavRangeNextFlag(s);
+    if (flag < 0) return TavRangeFault(c, ZAM_ERROR_RANGE_RUNS);
     int n = 0;
     if (flag == 1) {
-        const int nibble = TavRangeNextNibble();
-        if (nibble < 0) return TavRangeStepFailed;
+        const int nibble = TavRangeNextNibble(s);
+        if (nibble < 0) return TavRangeFault(c, ZAM_ERROR_RANGE_RUNS);
         n = nibble * 8;
     }
-    if (n > out.pixelsSize - s.outputCount) return TavRangeStepFailed;
+    if (n > out.pixelsSize - s.outputCount) return TavRangeFault(c, ZAM_ERROR_RANGE_OUTPUT);
     std::memset(out.pixels + s.outputCount, a, static_cast<std::size_t>(n));
     s.outputCount += n;
     // A full run of 120 is followed by one symbol of any value; a shorter one
@@ -176,18 +181,24 @@ int TavRangeGroup(TavRangeCoder& c, const TavRangeOutput& out) {
     return step;
 }
 
-int TavRangeFinish(TavRangeResult* result, int type, int offset, int length) {
+int TavRangeFinish(TavRangeDecoder& d, TavRangeResult* result, int type, int offset, int length) {
     result->type = type;
     result->offset = offset;
     result->length = length;
-    if (type == TavRangeFailed || type == TavRangeDone) tavRangeState.phase = TavRangePhase::Start;
+    if (type == TavRangeFailed || type == TavRangeDone) d.state.phase = TavRangePhase::Start;
     return type;
+}
+
+// A failure found before any symbol: the cause at the window's offset.
+int TavRangeRefuse(TavRangeDecoder& d, TavRangeResult* result, int cause, int offset) {
+    d.fault = cause;
+    d.faultOffset = offset;
+    return TavRangeFinish(d, result, TavRangeFailed, 0, TavRangeWindowBytes);
 }
 
 int TavRangeRead16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
 
-void TavRangeClearModel() {
-    TavRangeModel& m = tavRangeModel;
+void TavRangeClearModel(TavRangeModel& m) {
     std::memset(m.contexts, 0, TavRangeModelBytes);
     for (int i = 0; i < TavRangeContexts; ++i) m.contexts[TavRangeTableBytes * i + 257] = 1;
     // A fresh order-0 table gives byte 255 the interval [0, 5) and the escape [5, 6).
@@ -199,22 +210,22 @@ void TavRangeClearModel() {
 }
 
 // The first window: the run channel, the model and the start of the coder.
-int TavRangeHeader(const std::uint8_t* window, int windowLength, TavRangeResult* result) {
-    TavRangeState& s = tavRangeState;
-    if (windowLength < 4) return TavRangeFinish(result, TavRangeFailed, 0, TavRangeWindowBytes);
+int TavRangeHeader(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, TavRangeResult* result) {
+    TavRangeState& s = d.state;
+    if (windowLength < 4) return TavRangeRefuse(d, result, ZAM_ERROR_RANGE_DATA, windowLength);
     const int flagCount = TavRangeRead16(window);
     const int nibbleCount = TavRangeRead16(window + 2);
     const int flagBytes = (flagCount + 7) >> 3;
     const int nibbleBytes = (nibbleCount + 1) >> 1;
     const int codeStart = 4 + flagBytes + nibbleBytes;
-    if (flagBytes > TavRangeMaxFlagBytes || nibbleBytes > TavRangeMaxNibbleBytes ||
-        codeStart + 2 > windowLength)
-        return TavRangeFinish(result, TavRangeFailed, 0, TavRangeWindowBytes);
+    if (flagBytes > TavRangeMaxFlagBytes || nibbleBytes > TavRangeMaxNibbleBytes)
+        return TavRangeRefuse(d, result, ZAM_ERROR_RANGE_RUNS, 0);
+    if (codeStart + 2 > windowLength) return TavRangeRefuse(d, result, ZAM_ERROR_RANGE_DATA, windowLength);
     s.flagCount = flagCount;
     s.nibbleCount = nibbleCount;
     std::memcpy(s.flags, window + 4, static_cast<std::size_t>(flagBytes));
     std::memcpy(s.nibbles, window + 4 + flagBytes, static_cast<std::size_t>(nibbleBytes));
-    TavRangeClearModel();
+    TavRangeClearModel(d.model);
     s.code = window[codeStart + 1];  // the byte before it is never used
     s.range = 256;
     s.outputCount = 0;
@@ -223,7 +234,7 @@ int TavRangeHeader(const std::uint8_t* window, int windowLength, TavRangeResult*
     s.consumed = 0;
     s.windowOffset = codeStart + 2;
     s.phase = TavRangePhase::FreshWindow;
-    return TavRangeFinish(result, TavRangeNeedData, s.windowOffset, TavRangeWindowBytes);
+    return TavRangeFinish(d, result, TavRangeNeedData, s.windowOffset, TavRangeWindowBytes);
 }
 
 }  // namespace
@@ -244,32 +255,33 @@ void TavRangeCount(std::uint8_t* table, int slot) {
     table[257] = static_cast<std::uint8_t>(table[256] + 1);
 }
 
-int TavRangeSetup(std::uint8_t* workBuffer2, int workBuffer2Size) {
+int TavRangeSetup(TavRangeDecoder& d, std::uint8_t* workBuffer2, int workBuffer2Size) {
     const bool available = workBuffer2 != nullptr && workBuffer2Size >= TavRangeModelBytes;
-    tavRangeModel.contexts = available ? workBuffer2 : nullptr;
+    d.model.contexts = available ? workBuffer2 : nullptr;
     return available ? 0 : 1;
 }
 
-void TavRangeReset() {
-    tavRangeState.phase = TavRangePhase::Start;
-    tavRangeState.outputCount = 0;
+void TavRangeReset(TavRangeDecoder& d) {
+    d.state.phase = TavRangePhase::Start;
+    d.state.outputCount = 0;
+    d.fault = ZAM_OK;
+    d.faultOffset = 0;
 }
 
-int TavRangeDecode(const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+int TavRangeDecode(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
                    int pixelsSize, TavRangeResult* result) {
-    TavRangeState& s = tavRangeState;
+    TavRangeState& s = d.state;
     TavRangeResult unused{};
     if (result == nullptr) result = &unused;
-    if (tavRangeModel.contexts == nullptr)
-        return TavRangeFinish(result, TavRangeFailed, 0, TavRangeWindowBytes);
+    if (d.model.contexts == nullptr) return TavRangeRefuse(d, result, ZAM_ERROR_RANGE_MODEL, 0);
     if (windowLength > TavRangeWindowBytes) windowLength = TavRangeWindowBytes;
     if (window == nullptr || windowLength < 0) windowLength = 0;
     switch (s.phase) {
         case TavRangePhase::Start:
             s.phase = TavRangePhase::HeaderAwaited;
-            return TavRangeFinish(result, TavRangeNeedData, 0, TavRangeWindowBytes);
+            return TavRangeFinish(d, result, TavRangeNeedData, 0, TavRangeWindowBytes);
         case TavRangePhase::HeaderAwaited:
-            return TavRangeHeader(window, windowLength, result);
+            return TavRangeHeader(d, window, windowLength, result);
         case TavRangePhase::FreshWindow:
             s.consumed = 0;
             break;
@@ -277,7 +289,7 @@ int TavRangeDecode(const std::uint8_t* window, int windowLength, std::uint8_t* p
             break;
     }
 
-    TavRangeCoder c{window, windowLength, s.consumed, s.code, s.range};
+    TavRangeCoder c{d, window, windowLength, s.consumed, s.code, s.range};
     const TavRangeOutput out{pixels, pixels != nullptr && pixelsSize > 0 ? pixelsSize : 0};
     int step = TavRangeStepByte;
     for (s.groups = 0; s.groups < TavRangeBatchGroups && step == TavRangeStepByte; ++s.groups)
@@ -286,14 +298,14 @@ int TavRangeDecode(const std::uint8_t* window, int windowLength, std::uint8_t* p
     s.range = c.range;
     s.consumed = c.position;
 
-    if (step == TavRangeStepFailed) return TavRangeFinish(result, TavRangeFailed, s.windowOffset, 0);
-    if (step == TavRangeStepEnd) return TavRangeFinish(result, TavRangeDone, s.windowOffset, 0);
+    if (step == TavRangeStepFailed) return TavRangeFinish(d, result, TavRangeFailed, s.windowOffset, 0);
+    if (step == TavRangeStepEnd) return TavRangeFinish(d, result, TavRangeDone, s.windowOffset, 0);
     if (s.consumed < TavRangeRefillAt) {
         s.phase = TavRangePhase::Continuing;
-        return TavRangeFinish(result, TavRangeYield, s.windowOffset, 0);
+        return TavRangeFinish(d, result, TavRangeYield, s.windowOffset, 0);
     }
     s.windowOffset += s.consumed;
     s.consumed = 0;
     s.phase = TavRangePhase::FreshWindow;
-    return TavRangeFinish(result, TavRangeNeedData, s.windowOffset, TavRangeWindowBytes);
+    return TavRangeFinish(d, result, TavRangeNeedData, s.windowOffset, TavRangeWindowBytes);
 }

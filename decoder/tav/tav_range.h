@@ -82,16 +82,21 @@ struct TavRangeState {
     std::uint8_t nibbles[TavRangeMaxNibbleBytes];
 };
 
-extern constinit thread_local TavRangeModel tavRangeModel;
-extern constinit thread_local TavRangeState tavRangeState;
+// The decoder of one stream, kept in its decoder object.
+struct TavRangeDecoder {
+    TavRangeModel model;
+    TavRangeState state;
+    int fault;        // why the last decode failed (enum zam_error)
+    int faultOffset;  // where, from the first data byte of the object
+};
 
 // Places the 128 context tables at the start of work buffer 2. 0 when it holds
 // at least 33,280 bytes; 1 otherwise, and every later decode fails.
-int TavRangeSetup(std::uint8_t* workBuffer2, int workBuffer2Size);
+int TavRangeSetup(TavRangeDecoder& d, std::uint8_t* workBuffer2, int workBuffer2Size);
 
 // Starts a new object: the next decode asks for its first window; nothing is
 // output yet.
-void TavRangeReset();
+void TavRangeReset(TavRangeDecoder& d);
 
 // One step of the decoder; fills result and returns its type. window holds the
 // windowLength bytes served for the last need-data result; pixels is the
@@ -99,8 +104,9 @@ void TavRangeReset();
 // when the flag and nibble bytes with the two starting code bytes do not fit
 // the first window or their storage, when a batch would read past its window
 // or take more run flags or nibbles than the header gives, and when the image
-// would write past pixelsSize bytes. After done or failed the phase is Start.
-int TavRangeDecode(const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+// would write past pixelsSize bytes; the cause is then in fault. After done or
+// failed the phase is Start.
+int TavRangeDecode(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
                    int pixelsSize, TavRangeResult* result);
 
 // The slot of value v in the order-1 table of context k: the pair 2k, 2k + 1

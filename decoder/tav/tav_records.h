@@ -3,10 +3,13 @@
 // index, and the frame geometry shared with the front end and the composer.
 //
 // Every parser here reads only the bytes it is given; a record whose fields
-// would lie outside them is refused.
+// would lie outside them is refused, and the refusal's cause is raised with
+// the file offset of the record (base is the offset of the first byte given).
 #pragma once
 
 #include <cstdint>
+
+#include "common/decode_error.h"
 
 constexpr int TavMaxObjects = 128;
 constexpr int TavMaxFrameChunks = 128;
@@ -69,6 +72,15 @@ struct TavFrameIndex {
     int count;
 };
 
+// Chunk types.
+enum : std::uint8_t {
+    TavChunkObject = 4,
+    TavChunkFrame = 6,
+    TavChunkHeader = 7,
+    TavChunkEnd = 8,
+    TavChunkTables = 11,
+};
+
 struct TavFrameGeometry {
     std::int32_t width;
     std::int32_t height;
@@ -77,38 +89,39 @@ struct TavFrameGeometry {
     std::uint8_t* maskB;
 };
 
-extern constinit thread_local TavHeader tavHeader;
-extern constinit thread_local std::uint8_t tavPalette[TavPaletteBytes];
-extern constinit thread_local TavObject tavObjects[TavMaxObjects];
-extern constinit thread_local TavFrameIndex tavFrameIndex;
-// The one frame geometry: the front end sets its size and depth, the stream
-// machine places the mask planes, the composer draws by it.
-extern constinit thread_local TavFrameGeometry tavFrameGeometry;
+// The records of one stream, kept in its decoder object.
+struct TavRecords {
+    TavHeader header;
+    std::uint8_t palette[TavPaletteBytes];
+    TavObject objects[TavMaxObjects];
+    TavFrameIndex frameIndex;
+};
 
-// Clears tavHeader, the object table and the frame index (the palette table
+// Clears the header, the object table and the frame index (the palette table
 // keeps what it holds: a stream without a palette leaves it alone).
-void TavClearRecords();
+void TavClearRecords(TavRecords& records);
 
-// Walks count header-record bytes into tavHeader and the palette table.
+// Walks count header-record bytes into the header and the palette table.
 // Returns the bytes consumed, or -1 when a record does not fit the bytes or
 // its own length, exceeds a table (palette over 768 bytes, more than 20
 // entries, per-frame delays for more than 128 frames), or when the depth is
 // not 1, 2, 4 or 8 or exceeds frameDepth.
-int TavParseHeaderRecords(const std::uint8_t* records, int count, int frameDepth);
+int TavParseHeaderRecords(TavRecords& records, const std::uint8_t* bytes, int count, int frameDepth,
+                          DecodeError& error, long long base);
 
-// Fills info from tavHeader; delays for at most 128 frames.
-void TavFillHeaderInfo(TavHeaderInfo* info);
+// Fills info from the header; delays for at most 128 frames.
+void TavFillHeaderInfo(const TavRecords& records, TavHeaderInfo* info);
 
 // Bytes an object of this size takes in work buffer 1 at the stream's depth.
-int TavObjectBytes(int width, int height);
+int TavObjectBytes(int width, int height, int depth);
 
 // Parses an object record of length bytes into the table. Returns the object
 // index, or -1 when the record is shorter than 7 bytes, has a zero width or
 // height, or would not fit behind objectFill bytes in a work buffer 1 of
-// workBuffer1Size bytes.
-int TavParseObjectRecord(const std::uint8_t* record, int length, TavObject* table, int objectFill,
-                         int workBuffer1Size);
+// workBuffer1Size bytes at the given depth.
+int TavParseObjectRecord(const std::uint8_t* record, int length, TavObject* table, int depth,
+                         int objectFill, int workBuffer1Size, DecodeError& error, long long base);
 
 // Appends a frame chunk to the index: 0, or -1 when the index is full (the
 // chunk is then not recorded and the scan goes on).
-int TavAddFrame(int offset, int length);
+int TavAddFrame(TavFrameIndex& index, int offset, int length);

@@ -4,14 +4,19 @@
 // while it scans, indexes the frame chunks, and then composes frames on
 // request.
 //
-// The host answers an event by returning from its handler and resumes the
-// machine only after the call that sent the event has returned. A host that
-// cannot serve a data request returns 0 from the handler; the run then fails.
+// All state of one stream is a TavDecoderState (tav_decoder_state.h) that
+// every operation receives. The host answers an event by returning from its
+// handler and resumes the machine, on the same state, only after the call
+// that sent the event has returned. A host that cannot serve a data request
+// returns 0 from the handler; the run then fails. Whenever a run fails, the
+// cause is in the state's error.
 #pragma once
 
 #include <cstdint>
 
 #include "tav/tav_records.h"
+
+struct TavDecoderState;
 
 enum : int {
     TavEventCancelled = 0,
@@ -30,21 +35,14 @@ constexpr int TavDeflatePieceBytes = 1024;
 constexpr int TavStreamHeaderBytes = 7;
 constexpr int TavChunkHeaderBytes = 3;
 
-// Chunk types.
-enum : std::uint8_t {
-    TavChunkObject = 4,
-    TavChunkFrame = 6,
-    TavChunkHeader = 7,
-    TavChunkEnd = 8,
-    TavChunkTables = 11,
-};
-
-// The host's event handler. For TavEventNeedData the result tells whether
-// the bytes were put in place (0: they could not be, the run fails); the
-// result of every other event is not looked at.
-using TavHostCallback = int (*)(int event, int userArgument, void* record);
-using TavStepFunction = void (*)(int token);
-using TavRequestFrameFunction = void (*)(int frameNumber, std::uint8_t* frameBuffer, int token);
+// The host's event handler; userArgument is what the host gave the start
+// operation. For TavEventNeedData the result tells whether the bytes were put
+// in place (0: they could not be, the run fails); the result of every other
+// event is not looked at.
+using TavHostCallback = int (*)(int event, void* userArgument, void* record);
+using TavStepFunction = void (*)(TavDecoderState& tav, int token);
+using TavRequestFrameFunction = void (*)(TavDecoderState& tav, int frameNumber,
+                                         std::uint8_t* frameBuffer, int token);
 
 struct TavDataRequest {
     std::uint8_t* dest;
@@ -68,35 +66,31 @@ struct TavFrameInfo {
     int isLast;
 };
 
-// Takes over the geometry and the work buffers. A work buffer 2 too small for
-// the range model or the PNG window disables that coding: its objects fail.
-void TavInit(TavFrameGeometry* geometry, std::uint8_t* workBuffer1, int workBuffer1Size,
+// Takes over the frame geometry the host has set in the state (width, height,
+// frame depth) and the work buffers. A work buffer 2 too small for the range
+// model or the PNG window disables that coding: its objects fail.
+void TavInit(TavDecoderState& tav, std::uint8_t* workBuffer1, int workBuffer1Size,
              std::uint8_t* workBuffer2, int workBuffer2Size);
 
 // A full run: scans the stream, reports the header, decodes every object and
 // indexes every frame chunk up to the end-of-stream chunk, then waits for
 // frame requests. Returns after the first data request.
-void TavStart(int userArgument, TavHostCallback host);
+void TavStart(TavDecoderState& tav, void* userArgument, TavHostCallback host);
 
 // A header-only run: ends by itself after TavEventHeader.
-void TavStartHeader(int userArgument, TavHostCallback host);
+void TavStartHeader(TavDecoderState& tav, void* userArgument, TavHostCallback host);
 
 // Advances the run; a token of another run does nothing.
-void TavStep(int token);
+void TavStep(TavDecoderState& tav, int token);
 
 // Asks for frame frameNumber of a scanned stream; a token of another run
 // does nothing.
-void TavRequestFrame(int frameNumber, std::uint8_t* frameBuffer, int token);
+void TavRequestFrame(TavDecoderState& tav, int frameNumber, std::uint8_t* frameBuffer, int token);
 
 // What the scan left of each object: whether its image was decoded, so that
 // callers after a complete scan can tell decoded objects from passed-over ones.
-bool TavObjectDecoded(int index);
+bool TavObjectDecoded(const TavDecoderState& tav, int index);
 
-// The host the machine gives the PNG-style decoder for objects of coding 16.
-int TavPngHost(int event, int userArgument, void* record);
-
-// Whether the PNG-style decoder writes its diagnostics (on by default).
-void TavSetDiagnostics(bool enabled);
-
-// The current run token (4 for the first run of a thread).
-int TavCurrentToken();
+// The host the machine gives the PNG-style decoder for objects of coding 16
+// (userArgument: the TavDecoderState).
+int TavPngHost(int event, void* userArgument, void* record);

@@ -3,6 +3,7 @@
 // adapter.
 #include <cstring>
 
+#include "tav/tav_decoder_state.h"
 #include "tav/tav_inflate.h"
 #include "tav/tav_png.h"
 #include "tav/tav_range.h"
@@ -10,127 +11,112 @@
 
 namespace {
 
-TavMachine& m = tavMachine;
-
-int TavObjectRoom() {
-    const TavObject& object = tavObjects[m.currentObject];
-    return TavObjectBytes(object.width, object.height);
-}
-
-bool TavFailed() {
-    TavFail();
-    return false;
+int TavObjectRoom(const TavDecoderState& tav) {
+    const TavObject& object = tav.records.objects[tav.machine.currentObject];
+    return TavObjectBytes(object.width, object.height, tav.records.header.depth);
 }
 
 }  // namespace
 
-void TavCodingsSetup(std::uint8_t* workBuffer2, int workBuffer2Size) {
-    TavRangeSetup(workBuffer2, workBuffer2Size);
-    TavPngSetWindow(workBuffer2, workBuffer2Size);
-}
-
-void TavSetDiagnostics(bool enabled) {
-    TavPngSetDiagnostics(enabled ? TavPngWriteStandardError : nullptr);
+void TavCodingsSetup(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
+    TavRangeSetup(tav.range, m.workBuffer2, m.workBuffer2Size);
+    TavPngSetDiagnostics(tav.png, tav.diagnostic, tav.diagnosticContext);
+    TavPngSetWindow(tav.png, m.workBuffer2, m.workBuffer2Size);
 }
 
 // ---- coding 0: range-coded data in windows of at most 2,000 bytes ----
 
-bool TavRangeBegin() {
-    TavRangeReset();
-    m.state = TavState::RangeImage;
+bool TavRangeBegin(TavDecoderState& tav) {
+    TavRangeReset(tav.range);
+    tav.machine.state = TavState::RangeImage;
     return true;
 }
 
-bool TavRangeContinue() {
+bool TavRangeContinue(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
     TavRangeResult result{};
-    const TavObject& object = tavObjects[m.currentObject];
-    switch (TavRangeDecode(m.chunk, m.lastRequestLength, object.pixels, TavObjectRoom(), &result)) {
+    const TavObject& object = tav.records.objects[m.currentObject];
+    switch (TavRangeDecode(tav.range, m.chunk, m.lastRequestLength, object.pixels, TavObjectRoom(tav), &result)) {
         case TavRangeDone:
-            TavFinishObject();
+            TavFinishObject(tav);
             return true;
         case TavRangeNeedData:
             if (result.offset < 0 || result.offset >= m.dataLength || result.length < 0 ||
                 result.length > TavChunkBufferBytes)
-                return TavFailed();
+                return TavFail(tav, ZAM_ERROR_RANGE_DATA, static_cast<long long>(m.dataStart) + m.dataLength);
             m.position = m.dataStart + result.offset;
-            TavRequestData(m.chunk, result.length < m.dataLength - result.offset ? result.length
-                                                                                 : m.dataLength - result.offset,
+            TavRequestData(tav, m.chunk,
+                           result.length < m.dataLength - result.offset ? result.length
+                                                                        : m.dataLength - result.offset,
                            TavState::RangeImage);
             return true;
         case TavRangeYield:
-            TavYield();
+            TavYield(tav);
             return false;
         default:
-            return TavFailed();
+            return TavFail(tav, tav.range.fault != ZAM_OK ? tav.range.fault : ZAM_ERROR_RANGE_DATA,
+                           static_cast<long long>(m.dataStart) + tav.range.faultOffset);
     }
 }
 
 // ---- coding 1: deflate data in pieces of at most 1,024 bytes ----
 
-namespace {
-constinit thread_local TavInflateJob tavInflateJob{};
-}  // namespace
+void TavDeflateReset(TavDecoderState& tav) { TavClearSharedCodes(tav.deflate); }
 
-void TavDeflateReset() {
-    TavClearSharedCodes();
-}
-
-bool TavDeflateBegin() {
-    TavObject& object = tavObjects[m.currentObject];
-    tavInflateJob = TavInflateJob{m.chunk, 0, object.pixels, TavObjectRoom(), 0};
-    TavRequestData(m.chunk, m.dataLength < TavDeflatePieceBytes ? m.dataLength : TavDeflatePieceBytes,
+bool TavDeflateBegin(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
+    TavObject& object = tav.records.objects[m.currentObject];
+    m.inflateJob = TavInflateJob{m.chunk, 0, object.pixels, TavObjectRoom(tav), 0};
+    TavRequestData(tav, m.chunk, m.dataLength < TavDeflatePieceBytes ? m.dataLength : TavDeflatePieceBytes,
                    TavState::DeflateImage);
     return true;
 }
 
-bool TavDeflateContinue() {
-    tavInflateJob.input = m.chunk;
-    tavInflateJob.inputLength = m.lastRequestLength;
-    switch (TavInflateImage(&tavInflateJob)) {
+bool TavDeflateContinue(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
+    m.inflateJob.input = m.chunk;
+    m.inflateJob.inputLength = m.lastRequestLength;
+    switch (TavInflateImage(tav.deflate, &m.inflateJob)) {
         case TavInflateComplete:
-            TavFinishObject();
+            TavFinishObject(tav);
             return true;
         case TavInflateMoreInput: {
-            tavInflateJob.continuing = 1;
+            m.inflateJob.continuing = 1;
             const int left = m.dataStart + m.dataLength - m.position;
-            if (left <= 0) return TavFailed();
-            TavRequestData(m.chunk, left < TavDeflatePieceBytes ? left : TavDeflatePieceBytes,
+            if (left <= 0) return TavFail(tav, ZAM_ERROR_DEFLATE_TRUNCATED, m.position);
+            TavRequestData(tav, m.chunk, left < TavDeflatePieceBytes ? left : TavDeflatePieceBytes,
                            TavState::DeflateImage);
             return true;
         }
         default:
-            return TavFailed();
+            // Where the inflater stopped: the bytes of the piece it had not taken.
+            return TavFail(tav, tav.deflate.inflater.fault,
+                           m.position - TavInflaterUnread(tav.deflate.inflater));
     }
 }
 
-bool TavTablesLoad() {
-    if (TavLoadSharedCodes(m.chunk, m.chunkLength) != TavInflateComplete) return TavFailed();
+bool TavTablesLoad(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
+    if (TavLoadSharedCodes(tav.deflate, m.chunk, m.chunkLength) != TavInflateComplete)
+        return TavFail(tav, tav.deflate.inflater.fault, m.position - m.chunkLength);
     m.state = TavState::ChunkHeader;
     return true;
 }
 
 // ---- coding 16: the PNG-style decoder through its adapter ----
 
-// The adapter between the PNG-style decoder and the stream machine: the
-// decoder's requests go to the machine's host at the object's data start, its
-// pauses become yields, and its rows are appended to the object's pixels.
 // Descriptive blocks are told from rows by the decoder itself, never by their
 // bytes, so a row beginning "tran" or "plte" is kept like any other.
 namespace {
 
-struct TavPngAdapter {
-    bool starting;  // until the new image asks for its length: a cancel is the old image's
-    int outputOffset;
-    int room;
-    TavPngStepFunction resume;
-    int token;
-};
+// The file offset of a byte of the PNG data.
+long long TavPngAt(const TavMachine& m, int offset) { return static_cast<long long>(m.dataStart) + offset; }
 
-constinit thread_local TavPngAdapter tavPngAdapter{};
-
-int TavPngForward(const TavPngRequest& request) {
+int TavPngForward(TavDecoderState& tav, const TavPngRequest& request) {
+    TavMachine& m = tav.machine;
     if (request.offset < 0 || request.offset >= m.dataLength || request.length < 0) {
-        m.failPending = true;
+        TavFailLater(tav, ZAM_ERROR_TRUNCATED, TavPngAt(m, request.offset));
         return 0;
     }
     const int left = m.dataLength - request.offset;
@@ -140,8 +126,8 @@ int TavPngForward(const TavPngRequest& request) {
     m.position = m.dataStart + request.offset + length;
     m.lastRequestLength = length;
     m.state = TavState::PngImage;
-    if (TavSendEvent(TavEventNeedData, &m.request) == 0) {
-        m.failPending = true;
+    if (TavSendEvent(tav, TavEventNeedData, &m.request) == 0) {
+        TavFailLater(tav, ZAM_ERROR_TRUNCATED, m.request.offset);
         return 0;
     }
     return 1;
@@ -149,17 +135,20 @@ int TavPngForward(const TavPngRequest& request) {
 
 }  // namespace
 
-int TavPngHost(int event, int /*userArgument*/, void* record) {
-    TavPngAdapter& a = tavPngAdapter;
+int TavPngHost(int event, void* userArgument, void* record) {
+    TavDecoderState& tav = *static_cast<TavDecoderState*>(userArgument);
+    TavMachine& m = tav.machine;
+    TavPngAdapter& a = m.pngAdapter;
     switch (event) {
         case TavPngEventBlock: {
             const auto* block = static_cast<const TavPngBlock*>(record);
             if (block->row < 0) return 1;
             if (block->length < 0 || block->length > a.room - a.outputOffset) {
-                m.failPending = true;  // rows past the object's storage
+                // Rows past the object's storage.
+                TavFailLater(tav, ZAM_ERROR_OUTPUT_FULL, TavPngAt(m, tav.png.position));
                 return 1;
             }
-            std::memcpy(tavObjects[m.currentObject].pixels + a.outputOffset, block->data,
+            std::memcpy(tav.records.objects[m.currentObject].pixels + a.outputOffset, block->data,
                         static_cast<std::size_t>(block->length));
             a.outputOffset += block->length;
             return 1;
@@ -174,40 +163,44 @@ int TavPngHost(int event, int /*userArgument*/, void* record) {
                 a.resume = request->resume;
                 a.token = request->token;
             }
-            return TavPngForward(*request);
+            return TavPngForward(tav, *request);
         }
         case TavPngEventPause: {
             const auto* pause = static_cast<const TavPngResume*>(record);
             a.resume = pause->resume;
             a.token = pause->token;
             m.state = TavState::PngImage;
-            TavYield();
+            TavYield(tav);
             return 1;
         }
         case TavPngEventDone:
             m.state = TavState::PngFinished;
             return 1;
         case TavPngEventCancelled:  // also: no window to decode with
-            if (!a.starting) m.failPending = true;
+            if (!a.starting) TavFailLater(tav, ZAM_ERROR_WORK_BUFFER_SMALL, m.dataStart);
             return 1;
         case TavPngEventFailed:
-            m.failPending = true;
+            TavFailLater(tav, tav.png.fault != ZAM_OK ? tav.png.fault : ZAM_ERROR_PNG_DATA,
+                         TavPngAt(m, tav.png.faultOffset));
             return 1;
         default:
             return 1;
     }
 }
 
-bool TavPngBegin() {
-    if (m.workBuffer2Size < TavPngWindowBytes) return TavFailed();
-    tavPngAdapter = TavPngAdapter{true, 0, TavObjectRoom(), nullptr, 0};
+bool TavPngBegin(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
+    if (m.workBuffer2Size < TavPngWindowBytes) return TavFail(tav, ZAM_ERROR_WORK_BUFFER_SMALL, m.dataStart);
+    m.pngAdapter = TavPngAdapter{true, 0, TavObjectRoom(tav), nullptr, 0};
     m.state = TavState::PngImage;
-    TavPngStart(0, TavPngHost);
+    TavPngSetDiagnostics(tav.png, tav.diagnostic, tav.diagnosticContext);
+    TavPngStart(tav.png, &tav, TavPngHost);
     return m.state == TavState::PngFinished;
 }
 
-bool TavPngContinue() {
-    if (tavPngAdapter.resume == nullptr) return TavFailed();
-    tavPngAdapter.resume(tavPngAdapter.token);
+bool TavPngContinue(TavDecoderState& tav) {
+    TavMachine& m = tav.machine;
+    if (m.pngAdapter.resume == nullptr) return TavFail(tav, ZAM_ERROR_INTERNAL, m.position);
+    m.pngAdapter.resume(tav.png, m.pngAdapter.token);
     return m.state == TavState::PngFinished;
 }

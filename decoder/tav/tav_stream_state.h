@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tav/tav_inflate.h"
+#include "tav/tav_png.h"
 #include "tav/tav_records.h"
 #include "tav/tav_stream.h"
 
@@ -29,6 +31,17 @@ enum class TavState : std::uint8_t {
     FrameCommands,
 };
 
+// The adapter between the PNG-style decoder and the stream machine: the
+// decoder's requests go to the machine's host at the object's data start, its
+// pauses become yields, and its rows are appended to the object's pixels.
+struct TavPngAdapter {
+    bool starting;  // until the new image asks for its length: a cancel is the old image's
+    int outputOffset;
+    int room;
+    TavPngStepFunction resume;
+    int token;
+};
+
 struct TavMachine {
     TavState state;
     TavState nextState;
@@ -38,9 +51,9 @@ struct TavMachine {
     bool headerOnly;
     bool composing;
     bool headerSeen;
-    bool failPending;  // set by a coding that cannot go on; the step fails the run
+    bool failPending;  // set with a cause by a coding that cannot go on; the step fails the run
     TavHostCallback host;
-    int userArgument;
+    void* userArgument;
     std::uint8_t chunk[TavChunkBufferBytes];
     TavDataRequest request;
     TavResumeInfo resumeInfo;
@@ -58,45 +71,50 @@ struct TavMachine {
     int dataLength;
     int frameNumber;
     std::uint8_t* frameBuffer;
-    TavFrameGeometry* geometry;
     std::uint8_t* workBuffer1;
     int workBuffer1Size;
     std::uint8_t* workBuffer2;
     int workBuffer2Size;
     bool decoded[TavMaxObjects];
+    TavInflateJob inflateJob;
+    TavPngAdapter pngAdapter;
 };
-
-extern constinit thread_local TavMachine tavMachine;
 
 // Fills the request for length bytes at the current position into dest,
 // advances the position and waits for the data in state next.
-void TavRequestData(std::uint8_t* dest, int length, TavState next);
+void TavRequestData(TavDecoderState& tav, std::uint8_t* dest, int length, TavState next);
 
 // Sends an event to the host, if one is registered. The handler's result
 // (1 when there is no host).
-int TavSendEvent(int event, void* record);
+int TavSendEvent(TavDecoderState& tav, int event, void* record);
 
-// The common failing path: TavEventFailed, host dropped, state Start.
-void TavFail();
+// The common failing path: the cause is raised (unless one came first) with
+// the file offset where it was found, then TavEventFailed, host dropped,
+// state Start. Returns false, for a state to return.
+bool TavFail(TavDecoderState& tav, int cause, long long offset);
+
+// A coding that cannot go on from inside a callback: the cause is raised
+// now, and the step fails the run when control comes back to it.
+void TavFailLater(TavDecoderState& tav, int cause, long long offset);
 
 // Sends TavEventYield with (TavStep, token).
-void TavYield();
+void TavYield(TavDecoderState& tav);
 
 // The object is decoded: its size becomes its decoded byte count, the fill
 // grows by it, and reading goes on after its data.
-void TavFinishObject();
+void TavFinishObject(TavDecoderState& tav);
 
 // The codings. Each Begin is called in state ObjectDataLength with the
 // object's pixels set; each Continue in its own state. They leave the machine
 // in the state to run next (or failed) and return false when the step must
 // return to the host.
-void TavCodingsSetup(std::uint8_t* workBuffer2, int workBuffer2Size);
+void TavCodingsSetup(TavDecoderState& tav);
 // A run starts without shared deflate codes.
-void TavDeflateReset();
-bool TavRangeBegin();
-bool TavRangeContinue();
-bool TavDeflateBegin();
-bool TavDeflateContinue();
-bool TavTablesLoad();
-bool TavPngBegin();
-bool TavPngContinue();
+void TavDeflateReset(TavDecoderState& tav);
+bool TavRangeBegin(TavDecoderState& tav);
+bool TavRangeContinue(TavDecoderState& tav);
+bool TavDeflateBegin(TavDecoderState& tav);
+bool TavDeflateContinue(TavDecoderState& tav);
+bool TavTablesLoad(TavDecoderState& tav);
+bool TavPngBegin(TavDecoderState& tav);
+bool TavPngContinue(TavDecoderState& tav);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "compose/tav_mask.h"
 #include "decode_helpers.h"
 #include "frontend/decode.h"
+#include "frontend/decoder_object.h"
 #include "tav/tav_records.h"
 #include "tav/tav_stream.h"
 #include "tav_writer.h"
@@ -359,9 +361,12 @@ TEST(TavFrame, MaskPlanesNeverShareAByte) {
                                           {TavFrameProgram(0, {TavPlaceCommand({.object = 0, .mode = 1})})}));
         ASSERT_EQ(d.results, std::vector<int>{1}) << c.width << "x" << c.height;
         const int planeBytes = TavMaskPlaneBytes(c.width, c.height, c.depth);
-        EXPECT_GE(tavFrameGeometry.maskA, work1 + tavObjects[0].size);
-        EXPECT_GE(tavFrameGeometry.maskB, tavFrameGeometry.maskA + planeBytes) << c.width << "x" << c.height;
-        EXPECT_LE(tavFrameGeometry.maskB + planeBytes, work1 + sizeof work1);
+        // The default decoder object's stream: the one Compose decoded.
+        const TavDecoderState& tav = DecodeDefaultDecoder().tav;
+        const TavFrameGeometry& g = tav.geometry;
+        EXPECT_GE(g.maskA, work1 + tav.records.objects[0].size);
+        EXPECT_GE(g.maskB, g.maskA + planeBytes) << c.width << "x" << c.height;
+        EXPECT_LE(g.maskB + planeBytes, work1 + sizeof work1);
     }
 }
 
@@ -533,6 +538,8 @@ TEST(TavFrame, SampleFramesMatchASlowComposition) {
 
 // A host of the machine itself, to see its events while it composes.
 struct FrameHost {
+    explicit FrameHost(TavDecoderState& state) : tav(state) {}
+    TavDecoderState& tav;
     TavBytes file;
     std::vector<int> events;
     TavStepFunction resume = nullptr;
@@ -540,10 +547,8 @@ struct FrameHost {
     int token = 0;
     TavFrameInfo done{};
 };
-FrameHost* frameHost = nullptr;
-
-int FrameHostEvent(int event, int, void* record) {
-    FrameHost& h = *frameHost;
+int FrameHostEvent(int event, void* host, void* record) {
+    FrameHost& h = *static_cast<FrameHost*>(host);
     h.events.push_back(event);
     if (event == TavEventNeedData) {
         const auto* r = static_cast<const TavDataRequest*>(record);
@@ -563,26 +568,26 @@ int FrameHostEvent(int event, int, void* record) {
 
 void FrameHostRun(FrameHost& h) {
     while (!h.events.empty() && (h.events.back() == TavEventNeedData || h.events.back() == TavEventYield))
-        h.resume(h.token);
+        h.resume(h.tav, h.token);
 }
 
 TEST(TavFrame, TheMachineYieldsAfterEveryCommand) {
-    FrameHost h;
-    frameHost = &h;
+    auto tav = std::make_unique<TavDecoderState>();
+    FrameHost h(*tav);
     TavWriter w;
     w.Header(TavJoin({TavImageRecord(16, 4, 8, 0), TavFramesRecord(2), TavDelaysRecord(0, {300, 1700})}));
     w.Frame(TavFrameProgram(1, {}));
     w.Frame(TavFrameProgram(2, {TavInvertCommand(), TavCommand(9, {1, 2}), TavOutsideRectCommand(1, 1, 3, 3, 4)}));
     h.file = w.End().Bytes();
-    tavFrameGeometry = TavFrameGeometry{16, 4, 8, nullptr, nullptr};
-    TavInit(&tavFrameGeometry, work1, sizeof work1, work2, sizeof work2);
-    TavStart(0, FrameHostEvent);
+    tav->geometry = TavFrameGeometry{16, 4, 8, nullptr, nullptr};
+    TavInit(*tav, work1, sizeof work1, work2, sizeof work2);
+    TavStart(*tav, &h, FrameHostEvent);
     FrameHostRun(h);
     ASSERT_EQ(h.events.back(), TavEventReady);
     std::uint8_t frame[64];
     for (int index : {1, 0}) {
         h.events.clear();
-        h.requestFrame(index, frame, h.token);
+        h.requestFrame(*tav, index, frame, h.token);
         FrameHostRun(h);
         const long yields = std::count(h.events.begin(), h.events.end(), TavEventYield);
         EXPECT_EQ(yields, index == 1 ? 3 : 0) << index;
@@ -592,7 +597,6 @@ TEST(TavFrame, TheMachineYieldsAfterEveryCommand) {
         EXPECT_EQ(h.done.delay, index == 1 ? 1700 : 300);
         EXPECT_EQ(h.done.isLast, index == 1 ? 1 : 0);
     }
-    frameHost = nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include <zamdecoder/zamdecoder.h>
+
 #include "tav/tav_inflate.h"
 #include "tav_deflate_writer.h"
 
@@ -53,7 +55,7 @@ Bytes ZlibCompress(const Bytes& data, int level) {
 
 struct Outcome {
     TavInflateStop stop;
-    TavInflateFault fault;
+    int fault;
     Bytes out;
 };
 
@@ -61,7 +63,7 @@ struct Outcome {
 // that is overwritten once used (as the stream machine reuses its buffer).
 Outcome InflatePlain(const Bytes& stream, std::size_t room, std::size_t piece) {
     static TavInflater s;
-    Outcome o{TavInflateStop::NeedInput, TavInflateFault::None, Bytes(room)};
+    Outcome o{TavInflateStop::NeedInput, ZAM_OK, Bytes(room)};
     TavInflaterStart(s, TavInflateVariant::Zlib, o.out.data(), static_cast<std::uint32_t>(room));
     Bytes buffer(piece);
     for (std::size_t at = 0; at < stream.size() && o.stop == TavInflateStop::NeedInput; at += piece) {
@@ -81,7 +83,7 @@ Outcome InflatePlain(const Bytes& stream, std::size_t room, std::size_t piece) {
 Outcome InflateRing(const Bytes& stream, std::size_t piece, std::uint32_t take) {
     static TavInflater s;
     static std::uint8_t ring[TavInflateRingBytes];
-    Outcome o{TavInflateStop::NeedInput, TavInflateFault::None, {}};
+    Outcome o{TavInflateStop::NeedInput, ZAM_OK, {}};
     TavInflaterStart(s, TavInflateVariant::Png, ring, TavInflateRingBytes);
     std::uint32_t taken = 0;
     std::size_t at = 0;
@@ -108,6 +110,22 @@ Outcome InflateRing(const Bytes& stream, std::size_t piece, std::uint32_t take) 
     return o;
 }
 
+// The deflate state of the images below.
+TavDeflateState& Deflate() {
+    static TavDeflateState state{};
+    return state;
+}
+
+int LoadShared(const Bytes& payload, std::size_t length) {
+    return TavLoadSharedCodes(Deflate(), payload.data(), static_cast<int>(length));
+}
+int LoadShared(const Bytes& payload) { return LoadShared(payload, payload.size()); }
+
+// Why the last image or tables chunk failed.
+int Fault() { return Deflate().inflater.fault; }
+
+int InflateImage(TavInflateJob* job) { return TavInflateImage(Deflate(), job); }
+
 // A coding-1 image fed as the stream machine feeds it; the result of the last call.
 int InflateImage(const Bytes& stream, Bytes& out, std::size_t piece = 1024) {
     TavInflateJob job{nullptr, 0, out.data(), static_cast<int>(out.size()), 0};
@@ -118,7 +136,7 @@ int InflateImage(const Bytes& stream, Bytes& out, std::size_t piece = 1024) {
         std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin());
         job.input = buffer.data();
         job.inputLength = static_cast<int>(n);
-        result = TavInflateImage(&job);
+        result = InflateImage(&job);
         job.continuing = 1;
     }
     return result;
@@ -159,9 +177,7 @@ TEST(TavInflate, DecodesZlibAtEveryLevelInAnyPieces) {
 TEST(TavInflate, Coding1ImagesRoundTripThroughTheWriter) {
     std::mt19937 rng(11);
     const DeflateCode shared = DeflateCodeFor(DeflateFindMatches(nullptr, 0), true);
-    ASSERT_EQ(TavLoadSharedCodes(DeflateTablesPayload(shared).data(),
-                                 static_cast<int>(DeflateTablesPayload(shared).size())),
-              TavInflateComplete);
+    ASSERT_EQ(LoadShared(DeflateTablesPayload(shared)), TavInflateComplete);
     const std::vector<std::vector<DeflateBlock>> layouts = {
         {DeflateBlock::Stored},
         {DeflateBlock::Fixed},
@@ -188,15 +204,16 @@ TEST(TavInflate, SharedCodesChangeOnlyLaterImages) {
     const Bytes stream = DeflateZlib(data.data(), data.size(), {DeflateBlock::Shared}, &first);
     Bytes out(data.size());
 
-    TavClearSharedCodes();
-    EXPECT_EQ(InflateImage(stream, out), TavInflateInvalid) << "a shared block before any tables chunk";
-    ASSERT_EQ(TavLoadSharedCodes(a.data(), static_cast<int>(a.size())), TavInflateComplete);
+    TavClearSharedCodes(Deflate());
+    EXPECT_EQ(InflateImage(stream, out), TavInflateFailed) << "a shared block before any tables chunk";
+    EXPECT_EQ(Fault(), ZAM_ERROR_NO_SHARED_CODES);
+    ASSERT_EQ(LoadShared(a), TavInflateComplete);
     // PNG data with codes of its own between the tables and the image leaves them be.
     const Bytes png = DeflateZlib(data.data(), data.size(), {DeflateBlock::Dynamic, DeflateBlock::Dynamic});
     EXPECT_TRUE(InflateRing(png, 1024, 100).out == data);
     EXPECT_EQ(InflateImage(stream, out), TavInflateComplete);
     EXPECT_TRUE(out == data);
-    ASSERT_EQ(TavLoadSharedCodes(b.data(), static_cast<int>(b.size())), TavInflateComplete);
+    ASSERT_EQ(LoadShared(b), TavInflateComplete);
     std::fill(out.begin(), out.end(), 0);
     const int again = InflateImage(stream, out);
     EXPECT_TRUE(again != TavInflateComplete || out != data) << "decoded with the replaced codes";
@@ -205,8 +222,10 @@ TEST(TavInflate, SharedCodesChangeOnlyLaterImages) {
 TEST(TavInflate, TablesChunkFailures) {
     const DeflateCode code = DeflateCodeFor(DeflateFindMatches(nullptr, 0), true);
     const Bytes payload = DeflateTablesPayload(code);
-    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{5}, payload.size() / 2, payload.size() - 1})
-        EXPECT_EQ(TavLoadSharedCodes(payload.data(), static_cast<int>(cut)), TavInflateTruncated) << cut;
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{5}, payload.size() / 2, payload.size() - 1}) {
+        EXPECT_EQ(LoadShared(payload, cut), TavInflateFailed) << cut;
+        EXPECT_EQ(Fault(), ZAM_ERROR_DEFLATE_TRUNCATED) << cut;
+    }
 
     struct Case {
         const char* what;
@@ -217,7 +236,8 @@ TEST(TavInflate, TablesChunkFailures) {
         bad[0] = static_cast<std::uint8_t>((bad[0] & 0xe0) | c.hlit);
         bad[0] = static_cast<std::uint8_t>((bad[0] & 0x1f) | (c.hdist & 7) << 5);
         bad[1] = static_cast<std::uint8_t>((bad[1] & 0xfc) | c.hdist >> 3);
-        EXPECT_EQ(TavLoadSharedCodes(bad.data(), static_cast<int>(bad.size())), TavInflateInvalid) << c.what;
+        EXPECT_EQ(LoadShared(bad), TavInflateFailed) << c.what;
+        EXPECT_EQ(Fault(), ZAM_ERROR_CODE_LENGTHS) << c.what;
     }
 
     // Codes are checked as in image data: over-subscribed and incomplete ones
@@ -226,24 +246,24 @@ TEST(TavInflate, TablesChunkFailures) {
         DeflateBitWriter bits;
         DeflateWriteDefinition(bits, code);
         const Bytes payload = bits.Take();
-        return TavLoadSharedCodes(payload.data(), static_cast<int>(payload.size()));
+        return LoadShared(payload) == TavInflateComplete ? ZAM_OK : Fault();
     };
     DeflateCode over{Bytes(286, 0), Bytes(30, 0)};
     over.lit['a'] = over.lit['b'] = over.lit[256] = 1;
-    EXPECT_EQ(load(over), TavInflateInvalid);
+    EXPECT_EQ(load(over), ZAM_ERROR_CODE_LENGTHS);
     DeflateCode incomplete{Bytes(286, 0), Bytes(30, 0)};
     incomplete.lit['a'] = 1;
     incomplete.lit[256] = 2;
-    EXPECT_EQ(load(incomplete), TavInflateInvalid);
+    EXPECT_EQ(load(incomplete), ZAM_ERROR_CODE_LENGTHS);
     DeflateCode twoDistances{Bytes(286, 0), Bytes(30, 0)};
     twoDistances.lit['a'] = twoDistances.lit[256] = 1;
     twoDistances.dist[0] = 1;
     twoDistances.dist[1] = 2;
-    EXPECT_EQ(load(twoDistances), TavInflateInvalid);
+    EXPECT_EQ(load(twoDistances), ZAM_ERROR_CODE_LENGTHS);
     twoDistances.dist[1] = 0;
-    EXPECT_EQ(load(twoDistances), TavInflateComplete) << "a single one-bit distance code";
+    EXPECT_EQ(load(twoDistances), ZAM_OK) << "a single one-bit distance code";
     twoDistances.dist[0] = 0;
-    EXPECT_EQ(load(twoDistances), TavInflateComplete) << "no distance code";
+    EXPECT_EQ(load(twoDistances), ZAM_OK) << "no distance code";
 }
 
 // ---- RFC 1951 edge cases, bit by bit ----
@@ -306,7 +326,7 @@ TEST(TavInflate, DistanceCodesRfc1951Allows) {
         raw.Put(1, 1);      // distance code "1"
         o = InflatePlain(ZlibOf(raw, {'a'}), 16, 1024);
         EXPECT_EQ(o.stop, TavInflateStop::Failed);
-        EXPECT_EQ(o.fault, TavInflateFault::DistanceSymbol);
+        EXPECT_EQ(o.fault, ZAM_ERROR_DISTANCE_SYMBOL);
     }
 }
 
@@ -314,7 +334,7 @@ TEST(TavInflate, RefusesBadCodesAndStreams) {
     struct Case {
         const char* what;
         Bytes stream;
-        TavInflateFault fault;
+        int fault;
     };
     const auto dynamic = [](const DeflateCode& code) {
         DeflateBitWriter bits;
@@ -331,36 +351,36 @@ TEST(TavInflate, RefusesBadCodesAndStreams) {
     };
     std::vector<Case> cases = {
         {"over-subscribed literal/length code", dynamic(LengthsOnly({{'a', 1}, {'b', 1}, {256, 1}}, {{0, 1}})),
-         TavInflateFault::CodeLengths},
+         ZAM_ERROR_CODE_LENGTHS},
         {"incomplete literal/length code", dynamic(LengthsOnly({{'a', 1}, {256, 2}}, {{0, 1}})),
-         TavInflateFault::CodeLengths},
+         ZAM_ERROR_CODE_LENGTHS},
         {"over-subscribed distance code", dynamic(LengthsOnly({{'a', 1}, {256, 1}}, {{0, 1}, {1, 1}, {2, 1}})),
-         TavInflateFault::CodeLengths},
+         ZAM_ERROR_CODE_LENGTHS},
         {"incomplete distance code of two", dynamic(LengthsOnly({{'a', 1}, {256, 1}}, {{0, 1}, {1, 2}})),
-         TavInflateFault::CodeLengths},
-        {"no end-of-block code", dynamic(LengthsOnly({{'a', 1}, {'b', 1}}, {})), TavInflateFault::CodeLengths},
-        {"block type 3", block({{kFinal, 1}, {3, 2}}), TavInflateFault::BlockType},
+         ZAM_ERROR_CODE_LENGTHS},
+        {"no end-of-block code", dynamic(LengthsOnly({{'a', 1}, {'b', 1}}, {})), ZAM_ERROR_CODE_LENGTHS},
+        {"block type 3", block({{kFinal, 1}, {3, 2}}), ZAM_ERROR_BLOCK_TYPE},
         {"stored NLEN not the complement", block({{kFinal, 1}, {0, 2}, {0, 5}, {3, 16}, {0xfffd, 16}}),
-         TavInflateFault::StoredLength},
+         ZAM_ERROR_STORED_LENGTH},
         // Fixed code: literal/length 286 is 11000110 (8 bits, after 280 = 11000000).
-        {"literal/length symbol 286", block({{kFinal, 1}, {1, 2}, {0x63, 8}}), TavInflateFault::Literal},
+        {"literal/length symbol 286", block({{kFinal, 1}, {1, 2}, {0x63, 8}}), ZAM_ERROR_LITERAL},
         // 'A' (0x41 -> code 0x71 of 8 bits), then length 3 (0000001), distance symbol 30 (11110).
         {"distance symbol 30", block({{kFinal, 1}, {1, 2}, {0x8e, 8}, {0x40, 7}, {0x0f, 5}}),
-         TavInflateFault::DistanceSymbol},
+         ZAM_ERROR_DISTANCE_SYMBOL},
         {"distance too far", block({{kFinal, 1}, {1, 2}, {0x8e, 8}, {0x40, 7}, {0x08, 5}}),
-         TavInflateFault::DistanceTooFar},
+         ZAM_ERROR_DISTANCE_TOO_FAR},
     };
     Bytes method = block({{kFinal, 1}, {1, 2}, {0, 7}});
     method[0] = 0x77;  // method 7; 0x77 0x01 is no multiple of 31 either, so mend the check
     method[1] = static_cast<std::uint8_t>((31 - 0x7700 % 31) % 31);
-    cases.push_back({"method 7", method, TavInflateFault::Method});
+    cases.push_back({"method 7", method, ZAM_ERROR_ZLIB_METHOD});
     Bytes check = block({{kFinal, 1}, {1, 2}, {0, 7}});
     check[1] = 0x02;
-    cases.push_back({"header check", check, TavInflateFault::Check});
+    cases.push_back({"header check", check, ZAM_ERROR_ZLIB_CHECK});
     Bytes window = block({{kFinal, 1}, {1, 2}, {0, 7}});
     window[0] = 0x88;
     window[1] = static_cast<std::uint8_t>((31 - 0x8800 % 31) % 31);
-    cases.push_back({"window of 64 KiB", window, TavInflateFault::Window});
+    cases.push_back({"window of 64 KiB", window, ZAM_ERROR_ZLIB_WINDOW});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,7 +389,7 @@ TEST(TavInflate, RefusesBadCodesAndStreams) {
             EXPECT_EQ(o.stop, TavInflateStop::Failed);
             EXPECT_EQ(o.fault, c.fault);
         }
-        if (c.fault == TavInflateFault::Literal) {
+        if (c.fault == ZAM_ERROR_LITERAL) {
             // PNG data tolerates it: a zero byte.
             const Outcome o = InflateRing(c.stream, 1024, 1);
             EXPECT_NE(o.stop, TavInflateStop::Failed);
@@ -409,9 +429,9 @@ TEST(TavInflate, RepeatsAndStoredBlocks) {
         return ZlibOf(bits, {});
     };
     o = InflatePlain(lengthsStream({{0, 1}, {0, 2}}), 16, 1);  // 16 with nothing before it
-    EXPECT_EQ(o.fault, TavInflateFault::CodeLengths);
+    EXPECT_EQ(o.fault, ZAM_ERROR_CODE_LENGTHS);
     o = InflatePlain(lengthsStream({{1, 1}, {127, 7}, {1, 1}, {127, 7}, {1, 1}, {127, 7}}), 16, 1);  // 3 x 138 > 258
-    EXPECT_EQ(o.fault, TavInflateFault::CodeLengths);
+    EXPECT_EQ(o.fault, ZAM_ERROR_CODE_LENGTHS);
 
     // A stored block of 300 bytes, and a LEN of 0.
     const Bytes data = RandomBytes(300, 31);
@@ -430,21 +450,23 @@ TEST(TavInflate, Coding1Results) {
 
     // The Adler-32 alone in the next piece: result 1, then 0.
     TavInflateJob job{stream.data(), static_cast<int>(stream.size() - 4), out.data(), static_cast<int>(out.size()), 0};
-    EXPECT_EQ(TavInflateImage(&job), TavInflateMoreInput);
+    EXPECT_EQ(InflateImage(&job), TavInflateMoreInput);
     job.input = stream.data() + stream.size() - 4;
     job.inputLength = 4;
     job.continuing = 1;
-    EXPECT_EQ(TavInflateImage(&job), TavInflateComplete);
+    EXPECT_EQ(InflateImage(&job), TavInflateComplete);
     EXPECT_TRUE(out == data);
 
     Bytes badAdler = stream;
     badAdler.back() ^= 1;
-    EXPECT_EQ(InflateImage(badAdler, out), TavInflateInvalid);
+    EXPECT_EQ(InflateImage(badAdler, out), TavInflateFailed);
+    EXPECT_EQ(Fault(), ZAM_ERROR_ADLER);
 
     // One byte too little room is invalid data, and nothing is written past it.
     Bytes small(data.size() + 16, 0xee);
     TavInflateJob tight{stream.data(), static_cast<int>(stream.size()), small.data(), static_cast<int>(data.size() - 1), 0};
-    EXPECT_EQ(TavInflateImage(&tight), TavInflateInvalid);
+    EXPECT_EQ(InflateImage(&tight), TavInflateFailed);
+    EXPECT_EQ(Fault(), ZAM_ERROR_OUTPUT_FULL);
     for (std::size_t i = data.size() - 1; i < small.size(); ++i) ASSERT_EQ(small[i], 0xee) << i;
 
     // More room than the image needs: what lies past it stays zero, also
@@ -472,13 +494,14 @@ TEST(TavInflate, Coding1Results) {
     // Truncated streams ask for more and never complete.
     for (std::size_t cut = 0; cut < stream.size(); cut += 13) {
         TavInflateJob prefix{stream.data(), static_cast<int>(cut), out.data(), static_cast<int>(out.size()), 0};
-        EXPECT_EQ(TavInflateImage(&prefix), TavInflateMoreInput) << cut;
+        EXPECT_EQ(InflateImage(&prefix), TavInflateMoreInput) << cut;
     }
     // A continuing call with no image begun is an error of its own.
     TavInflateJob stray{stream.data(), 4, out.data(), static_cast<int>(out.size()), 1};
     TavInflateJob done{stream.data(), static_cast<int>(stream.size()), out.data(), static_cast<int>(out.size()), 0};
-    ASSERT_EQ(TavInflateImage(&done), TavInflateComplete);
-    EXPECT_EQ(TavInflateImage(&stray), TavInflateOtherError);
+    ASSERT_EQ(InflateImage(&done), TavInflateComplete);
+    EXPECT_EQ(InflateImage(&stray), TavInflateFailed);
+    EXPECT_EQ(Fault(), ZAM_ERROR_INTERNAL);
 }
 
 TEST(TavInflate, AnyBytesEndCleanly) {
@@ -486,7 +509,7 @@ TEST(TavInflate, AnyBytesEndCleanly) {
     Bytes out(4096);
     const DeflateCode shared = DeflateCodeFor(DeflateFindMatches(nullptr, 0), true);
     const Bytes payload = DeflateTablesPayload(shared);
-    ASSERT_EQ(TavLoadSharedCodes(payload.data(), static_cast<int>(payload.size())), TavInflateComplete);
+    ASSERT_EQ(LoadShared(payload), TavInflateComplete);
     const Bytes good = DeflateZlib(out.data(), 1000, {DeflateBlock::Shared, DeflateBlock::Fixed}, &shared);
     for (int i = 0; i < 3000; ++i) {
         Bytes stream = i % 2 ? RandomBytes(2 + rng() % 600, rng()) : good;
@@ -495,7 +518,8 @@ TEST(TavInflate, AnyBytesEndCleanly) {
         else
             stream[0] = 0x78, stream[1] = 0x01;
         const int result = InflateImage(stream, out, 1 + rng() % 64);
-        EXPECT_TRUE(result >= -4 && result <= 1);
+        EXPECT_TRUE(result >= TavInflateFailed && result <= TavInflateMoreInput);
+        EXPECT_EQ(result == TavInflateFailed, Fault() != ZAM_OK);
         InflatePlain(stream, 4096, 1 + rng() % 64);
         InflateRing(stream, 1 + rng() % 64, 1 + rng() % 300);
     }

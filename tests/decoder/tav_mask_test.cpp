@@ -85,13 +85,10 @@ struct Composer {
         frame.assign(static_cast<std::size_t>(stride * H), 0);
         maskA.assign(static_cast<std::size_t>(TavMaskPlaneBytes(W, H, depth)), 0);
         maskB = maskA;
-        tavHeader.depth = static_cast<std::uint8_t>(depth);
-        tavFrameGeometry.width = W;
-        tavFrameGeometry.height = H;
-        tavFrameGeometry.frameDepth = depth;
-        tavFrameGeometry.maskA = maskA.data();
-        tavFrameGeometry.maskB = maskB.data();
-        tavMaskFill = depth == 1 ? TavMaskFill1 : TavMaskFill2;
+    }
+
+    TavMaskPlanes Planes(TavMaskFillRoutine fill) {
+        return TavMaskPlanes{maskA.data(), maskB.data(), depth, fill};
     }
 
     // A frame pattern that differs from its neighbours in every pixel.
@@ -118,7 +115,9 @@ struct Composer {
             for (int X = clip.left; X <= clip.right; ++X)
                 SetPixel(maskA, stride, depth, X, Y,
                          PixelOf(source, o.width * depth / 8, depth, X - p.x, Y - p.y));
-        EXPECT_EQ(TavMaskCombine(frame.data(), W, H, &p, &o, &clip, &bounds), 0);
+        EXPECT_EQ(TavMaskCombine(Planes(depth == 1 ? TavMaskFill1 : TavMaskFill2), frame.data(), W, H, &p, &o,
+                                 &clip, &bounds),
+                  0);
     }
 
     // One digit a pixel, for readable differences.
@@ -479,16 +478,13 @@ TEST(TavMaskCombine, WordRuleWithThePaddingCountedAsZero) {
     };
     for (const Case& c : cases) {
         Composer k(c.W, c.H, 1);
-        tavMaskFill = NoFill;
         k.maskA = c.a;
         k.maskB = c.b;
-        tavFrameGeometry.maskA = k.maskA.data();
-        tavFrameGeometry.maskB = k.maskB.data();
         k.frame = c.frame;
         const TavPlacement p = Placement(0, 0, c.mode);
         TavObject o{};
         const TavRect clip{0, 0, c.W - 1, c.H - 1};
-        EXPECT_EQ(TavMaskCombine(k.frame.data(), c.W, c.H, &p, &o, &clip, &clip), 0);
+        EXPECT_EQ(TavMaskCombine(k.Planes(NoFill), k.frame.data(), c.W, c.H, &p, &o, &clip, &clip), 0);
         EXPECT_EQ(k.frame, c.expected) << c.name;
     }
 }

@@ -14,103 +14,62 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tav/tav_png.h"
 #include "tav_deflate_writer.h"
+#include "tav_png_host.h"
 
 namespace zamtest {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::string>* diagnostics = nullptr;
-void Collect(const char* line) {
-    if (diagnostics != nullptr) diagnostics->push_back(line);
-}
+void Collect(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
 
 std::uint8_t window[TavPngWindowBytes];
 
 struct PngRun {
-    Bytes data;
     int served = 0;  // bytes the host serves at most (the object's D)
     Bytes pixels;    // rows, appended
     int rows = 0;
     std::vector<std::string> blocks;  // descriptive blocks
     std::vector<std::pair<int, int>> requests;
     std::vector<std::string> lines;
-    int end = -1;  // 6, 7 or 8
-    TavPngStepFunction resume = nullptr;
-    int token = 0;
+    int end = -1;    // 6, 7 or 8
+    int fault = 0;   // the cause of a refusal
     TavPngHeader header{};
 };
 
-PngRun* current = nullptr;
-
-int Host(int event, int, void* record) {
-    PngRun& r = *current;
-    switch (event) {
-        case TavPngEventBlock: {
-            const auto* b = static_cast<TavPngBlock*>(record);
-            if (b->row >= 0) {
-                EXPECT_EQ(b->row, r.rows);
-                ++r.rows;
-                r.pixels.insert(r.pixels.end(), b->data, b->data + b->length);
-            } else {
-                r.blocks.emplace_back(reinterpret_cast<const char*>(b->data), static_cast<std::size_t>(b->length));
-            }
-            return 1;
-        }
-        case TavPngEventHeader:
-            r.header = *static_cast<TavPngHeader*>(record);
-            return 1;
-        case TavPngEventTotalLength:
-            *static_cast<std::int32_t*>(record) = r.served;
-            return 1;
-        case TavPngEventNeedData: {
-            const auto* q = static_cast<TavPngRequest*>(record);
-            r.requests.push_back({q->offset, q->length});
-            if (q->offset < 0 || q->offset >= r.served) return 0;
-            const int n = std::min(q->length, r.served - q->offset);
-            std::memcpy(q->dest, r.data.data() + q->offset, static_cast<std::size_t>(n));
-            if (q->resume != nullptr) {
-                EXPECT_EQ(r.resume, nullptr) << "two resumes at once";
-                r.resume = q->resume;
-                r.token = q->token;
-            }
-            return 1;
-        }
-        case TavPngEventPause: {
-            const auto* p = static_cast<TavPngResume*>(record);
-            r.resume = p->resume;
-            r.token = p->token;
-            return 1;
-        }
-        default:
-            r.end = event;
-            return 1;
-    }
-}
-
+// Decodes data on a fresh decoder, through the memory host, collecting its
+// diagnostic lines.
 PngRun DecodePng(const Bytes& data, int served = -1) {
     PngRun r;
-    r.data = data;
     r.served = served < 0 ? static_cast<int>(data.size()) : served;
-    r.data.resize(std::max<std::size_t>(r.data.size(), static_cast<std::size_t>(r.served)));
-    current = &r;
-    diagnostics = &r.lines;
-    TavPngSetDiagnostics(&Collect);
-    TavPngSetWindow(window, sizeof window);
-    TavPngStart(0, &Host);
-    for (int steps = 0; r.resume != nullptr && steps < 1000000; ++steps) {
-        const TavPngStepFunction f = r.resume;
-        r.resume = nullptr;
-        f(r.token);
-    }
-    current = nullptr;
-    diagnostics = nullptr;
+    Bytes bytes = data;
+    bytes.resize(std::max<std::size_t>(bytes.size(), static_cast<std::size_t>(r.served)));
+    static Bytes rows(256 * 256 * 4);
+    auto png = std::make_unique<TavPngDecoder>();
+    TavPngSetDiagnostics(*png, &Collect, &r.lines);
+    TavPngSetWindow(*png, window, sizeof window);
+    TavPngMemoryHost host;
+    host.data = bytes.data();
+    host.served = static_cast<std::size_t>(r.served);
+    host.rows = rows.data();
+    host.rowRoom = rows.size();
+    host.requests = &r.requests;
+    host.descriptions = &r.blocks;
+    r.end = TavPngRunFromMemory(*png, host);
+    EXPECT_EQ(host.rowsOutOfOrder, 0);
+    EXPECT_EQ(host.doubleResumes, 0) << "two resumes at once";
+    EXPECT_EQ(host.rowsDropped, 0);
+    r.pixels.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(host.rowBytes));
+    r.rows = host.rowCount;
+    r.header = host.header;
+    r.fault = png->fault;
     return r;
 }
 
@@ -256,6 +215,7 @@ TEST(TavPng, ConformanceSuiteDecodesAsLibpngDoes) {
         const PngRun run = DecodePng(file);
         if (name[0] == 'x') {
             EXPECT_EQ(run.end, TavPngEventFailed);
+            EXPECT_NE(run.fault, ZAM_OK);
             ++refused;
             continue;
         }
@@ -265,11 +225,13 @@ TEST(TavPng, ConformanceSuiteDecodesAsLibpngDoes) {
             // An sPLT chunk of 2,170 bytes: more than a chunk buffer holds.
             EXPECT_EQ(run.end, TavPngEventFailed);
             EXPECT_TRUE(Said(run, "Chunk length too large, 2170"));
+            EXPECT_EQ(run.fault, ZAM_ERROR_PNG_CHUNK_LENGTH);
             continue;
         }
         if (ref.interlace != 0) {
             EXPECT_EQ(run.end, TavPngEventFailed);
             EXPECT_TRUE(Said(run, "Interlaced Images Not Supported"));
+            EXPECT_EQ(run.fault, ZAM_ERROR_PNG_INTERLACED);
             continue;
         }
         EXPECT_EQ(run.end, TavPngEventDone) << testing::PrintToString(run.lines);
@@ -298,17 +260,19 @@ TEST(TavPng, HeaderChecksInOrder) {
     struct Case {
         Bytes ihdr;
         const char* line;
+        int cause;
     };
     const Case cases[] = {
-        {Ihdr(257, 300, 3, 0, 1, 1, 1), "Invalid Image Depth: 3"},
-        {Ihdr(257, 300, 8, 3, 1, 1, 1), "IMAGE WIDTH of 257 > MAX WIDTH of 256"},
-        {Ihdr(256, 300, 8, 3, 1, 1, 1), "IMAGE HEIGHT of 300 > MAX HEIGHT of 256"},
-        {Ihdr(256, 256, 8, 3, 1, 1, 1), "Interlaced Images Not Supported"},
-        {Ihdr(256, 256, 8, 3, 1, 1, 0), "Invalid Compression Method"},
-        {Ihdr(256, 256, 8, 3, 0, 1, 0), "Invalid Filter Method "},
-        {Ihdr(16, 16, 8, 1), "Invalid Color Type"},
-        {Ihdr(16, 16, 4, 2), "Invalid Image Depth: 4"},
-        {Ihdr(16, 16, 16, 3), "Invalid Image Depth: 16"},
+        {Ihdr(257, 300, 3, 0, 1, 1, 1), "Invalid Image Depth: 3", ZAM_ERROR_PNG_DEPTH},
+        {Ihdr(257, 300, 8, 3, 1, 1, 1), "IMAGE WIDTH of 257 > MAX WIDTH of 256", ZAM_ERROR_PNG_WIDTH},
+        {Ihdr(256, 300, 8, 3, 1, 1, 1), "IMAGE HEIGHT of 300 > MAX HEIGHT of 256", ZAM_ERROR_PNG_HEIGHT},
+        {Ihdr(256, 256, 8, 3, 1, 1, 1), "Interlaced Images Not Supported", ZAM_ERROR_PNG_INTERLACED},
+        {Ihdr(256, 256, 8, 3, 1, 1, 0), "Invalid Compression Method", ZAM_ERROR_PNG_COMPRESSION},
+        {Ihdr(256, 256, 8, 3, 0, 1, 0), "Invalid Filter Method ", ZAM_ERROR_PNG_FILTER_METHOD},
+        {Ihdr(16, 16, 8, 1), "Invalid Color Type", ZAM_ERROR_PNG_COLOUR_TYPE},
+        {Ihdr(16, 16, 4, 2), "Invalid Image Depth: 4", ZAM_ERROR_PNG_DEPTH},
+        {Ihdr(16, 16, 16, 3), "Invalid Image Depth: 16", ZAM_ERROR_PNG_DEPTH},
+        {Ihdr(0, 16, 8, 3), "Invalid Image Size", ZAM_ERROR_PNG_SIZE},
     };
     for (const Case& c : cases) {
         Bytes png = kSignature;
@@ -319,6 +283,7 @@ TEST(TavPng, HeaderChecksInOrder) {
         ASSERT_GE(run.lines.size(), 3u) << c.line;
         EXPECT_EQ(run.lines[run.lines.size() - 2], c.line);
         EXPECT_EQ(run.lines.back(), "Error in Processing Header Chunk");
+        EXPECT_EQ(run.fault, c.cause) << c.line;
     }
 }
 
@@ -340,21 +305,29 @@ TEST(TavPng, ChunkRules) {
         std::vector<std::pair<std::string, Bytes>> before;
         int end;
         const char* line;
+        int cause = ZAM_OK;
     };
     const Case cases[] = {
         {"gAMA", {{"gAMA", {0, 0, 0, 1}}}, TavPngEventDone, "Chunk type not supported"},
         {"private", {{"prVt", {1, 2}}}, TavPngEventDone, "Private chunk type not processed"},
-        {"PLTE on grey", {{"PLTE", {1, 2, 3}}}, TavPngEventFailed, "ERROR: Grayscale image contains a PLTE block"},
-        {"tRNS too large", {{"tRNS", {1, 0}}}, TavPngEventFailed, "tRNS value too large for grayscale"},
-        {"tRNS wrong size", {{"tRNS", {1}}}, TavPngEventFailed, "tRNS chunk length incorrect size for GrayScale "},
+        {"PLTE on grey", {{"PLTE", {1, 2, 3}}}, TavPngEventFailed, "ERROR: Grayscale image contains a PLTE block",
+         ZAM_ERROR_PNG_PALETTE},
+        {"tRNS too large", {{"tRNS", {1, 0}}}, TavPngEventFailed, "tRNS value too large for grayscale",
+         ZAM_ERROR_PNG_TRANSPARENCY},
+        {"tRNS wrong size", {{"tRNS", {1}}}, TavPngEventFailed, "tRNS chunk length incorrect size for GrayScale ",
+         ZAM_ERROR_PNG_TRANSPARENCY},
         {"empty tRNS", {{"tRNS", {}}}, TavPngEventDone, "tRNS chunk contains no data"},
-        {"bKGD twice", {{"bKGD", {0, 1}}, {"bKGD", {0, 1}}}, TavPngEventFailed, "Duplicate bKGD chunk"},
+        {"bKGD twice", {{"bKGD", {0, 1}}, {"bKGD", {0, 1}}}, TavPngEventFailed, "Duplicate bKGD chunk",
+         ZAM_ERROR_PNG_BACKGROUND},
         {"tEXt", {{"tEXt", {'a', 0, 'b'}}}, TavPngEventDone, "PNG decoding done"},
+        {"second IHDR", {{"IHDR", Ihdr(8, 4, 8, 0)}}, TavPngEventFailed, "Invalid PNG File:  Multiple IHDR Chunks",
+         ZAM_ERROR_PNG_CHUNK},
     };
     for (const Case& c : cases) {
         const PngRun run = DecodePng(BuildPng({Ihdr(8, 4, 8, 0), c.before, zlib}));
         EXPECT_EQ(run.end, c.end) << c.what;
         EXPECT_TRUE(Said(run, c.line)) << c.what;
+        EXPECT_EQ(run.fault, c.cause) << c.what;
         if (c.end == TavPngEventDone) {
             EXPECT_TRUE(run.pixels == samples) << c.what;
         }
@@ -371,6 +344,7 @@ TEST(TavPng, ChunkRules) {
     const PngRun bad = DecodePng(png);
     EXPECT_EQ(bad.end, TavPngEventFailed);
     EXPECT_TRUE(Said(bad, line));
+    EXPECT_EQ(bad.fault, ZAM_ERROR_PNG_CRC);
 }
 
 TEST(TavPng, DescriptiveBlocksBeforeTheRows) {
@@ -471,6 +445,7 @@ TEST(TavPng, ChunkLengthsAreUnsigned) {
     const PngRun run = DecodePng(png);
     EXPECT_EQ(run.end, TavPngEventFailed);
     EXPECT_TRUE(Said(run, "PNG file byte count exceeds file size"));
+    EXPECT_EQ(run.fault, ZAM_ERROR_PNG_BYTE_COUNT);
 }
 
 TEST(TavPng, CodeLengthRepeatsCrossIntoTheDistanceSet) {
@@ -510,19 +485,20 @@ TEST(TavPng, RefusedImageData) {
         const char* what;
         Bytes png;
         const char* line;
+        int cause;
     };
     std::vector<Case> cases;
     {
         // The CRC of an IDAT chunk followed by another IDAT chunk.
         Bytes png = BuildPng({Ihdr(8, 2, 8, 0), {}, zlib, 5});
         png[8 + 25 + 8 + 5] ^= 1;
-        cases.push_back({"IDAT CRC", png, nullptr});
+        cases.push_back({"IDAT CRC", png, nullptr, ZAM_ERROR_PNG_CRC});
     }
     {
         Bytes png = kSignature;
         Chunk(png, "IHDR", Ihdr(8, 2, 8, 0));
         Chunk(png, "IEND", {});
-        cases.push_back({"no IDAT", png, nullptr});
+        cases.push_back({"no IDAT", png, "IEND before any image data", ZAM_ERROR_PNG_CHUNK});
     }
     {
         Bytes png = kSignature;
@@ -531,17 +507,18 @@ TEST(TavPng, RefusedImageData) {
         Chunk(png, "tEXt", {'a'});
         Chunk(png, "IDAT", {1, 2, 3});
         Chunk(png, "IEND", {});
-        cases.push_back({"two IDAT runs", png, "Image Contains Multiple Data Segments"});
+        cases.push_back({"two IDAT runs", png, "Image Contains Multiple Data Segments", ZAM_ERROR_PNG_CHUNK});
     }
     {
         Bytes bad = zlib;
         bad[1] ^= 1;
-        cases.push_back({"zlib check", BuildPng({Ihdr(8, 2, 8, 0), {}, bad}), "Invalid IDAT flags"});
+        cases.push_back({"zlib check", BuildPng({Ihdr(8, 2, 8, 0), {}, bad}), "Invalid IDAT flags", ZAM_ERROR_ZLIB_CHECK});
     }
     {
         Bytes bad = Filtered(samples, 8);
         bad[0] = 5;
-        cases.push_back({"filter 5", BuildPng({Ihdr(8, 2, 8, 0), {}, Compress(bad, 6)}), "Invalid Filter Type: 5"});
+        cases.push_back({"filter 5", BuildPng({Ihdr(8, 2, 8, 0), {}, Compress(bad, 6)}), "Invalid Filter Type: 5",
+                         ZAM_ERROR_PNG_FILTER});
     }
     {
         // Fixed block: 'A', length 3, distance symbol 30.
@@ -551,17 +528,20 @@ TEST(TavPng, RefusedImageData) {
         for (auto [v, n] : {std::pair<std::uint32_t, int>{1, 1}, {1, 2}, {0x8e, 8}, {0x40, 7}, {0x0f, 5}}) bits.Put(v, n);
         Bytes data = bits.Take();
         data.resize(data.size() + 8, 0);
-        cases.push_back({"distance 30", BuildPng({Ihdr(8, 2, 8, 0), {}, data}), "Invalid Huffman Distance Value"});
+        cases.push_back({"distance 30", BuildPng({Ihdr(8, 2, 8, 0), {}, data}), "Invalid Huffman Distance Value",
+                         ZAM_ERROR_DISTANCE_SYMBOL});
     }
     {
         const Bytes longer = Filtered(Grey8(8, 3, 19), 8);
-        cases.push_back({"extra data", BuildPng({Ihdr(8, 2, 8, 0), {}, Compress(longer, 0)}), "Extra data"});
+        cases.push_back({"extra data", BuildPng({Ihdr(8, 2, 8, 0), {}, Compress(longer, 0)}), "Extra data",
+                         ZAM_ERROR_PNG_FINAL_CHECKS});
         cases.push_back({"missing end", BuildPng({Ihdr(8, 2, 8, 0), {}, Compress(longer, 9)}),
-                         "Missing Last End Marker\n"});
+                         "Missing Last End Marker\n", ZAM_ERROR_PNG_FINAL_CHECKS});
     }
     for (const Case& c : cases) {
         const PngRun run = DecodePng(c.png);
         EXPECT_EQ(run.end, TavPngEventFailed) << c.what;
+        EXPECT_EQ(run.fault, c.cause) << c.what;
         if (c.line != nullptr) {
             EXPECT_TRUE(Said(run, c.line)) << c.what << testing::PrintToString(run.lines);
         }
@@ -589,40 +569,62 @@ TEST(TavPng, WindowAndDiagnostics) {
     // No window: the image ends with event 7.
     const Bytes png = BuildPng({Ihdr(8, 1, 8, 0), {}, Compress(Filtered(Bytes(8, 1), 8), 6)});
     std::vector<std::string> lines;
-    diagnostics = &lines;
-    TavPngSetDiagnostics(&Collect);
-    EXPECT_EQ(TavPngSetWindow(window, TavPngWindowBytes - 1), 1);
+    auto decoder = std::make_unique<TavPngDecoder>();
+    TavPngSetDiagnostics(*decoder, &Collect, &lines);
+    EXPECT_EQ(TavPngSetWindow(*decoder, window, TavPngWindowBytes - 1), 1);
     EXPECT_EQ(lines, std::vector<std::string>{"Buffer allocated for LZ window is too small"});
-    PngRun r;
-    r.data = png;
-    r.served = static_cast<int>(png.size());
-    current = &r;
-    TavPngStart(0, &Host);
-    EXPECT_EQ(r.end, TavPngEventCancelled);
+    TavPngMemoryHost host;
+    host.data = png.data();
+    host.served = png.size();
+    EXPECT_EQ(TavPngRunFromMemory(*decoder, host), TavPngEventCancelled);
+    EXPECT_EQ(decoder->fault, ZAM_ERROR_WORK_BUFFER_SMALL);
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), "PNG decoder was aborted") != lines.end());
 
-    // A silenced decoder says nothing; a stale token does nothing.
-    TavPngSetWindow(window, TavPngWindowBytes);
+    // A decoder without diagnostics says nothing; a stale token does nothing.
+    TavPngSetWindow(*decoder, window, TavPngWindowBytes);
     lines.clear();
-    TavPngSetDiagnostics(nullptr);
-    PngRun quiet;
-    quiet.data = png;
-    quiet.served = static_cast<int>(png.size());
-    current = &quiet;
-    TavPngStart(0, &Host);
+    TavPngSetDiagnostics(*decoder, nullptr, nullptr);
+    TavPngMemoryHost quiet;
+    quiet.data = png.data();
+    quiet.served = png.size();
+    TavPngRunFromMemory(*decoder, quiet, 0);
     const int token = quiet.token;
-    TavPngStep(token - 4);
-    EXPECT_NE(quiet.resume, nullptr);
+    TavPngStep(*decoder, token - 4);
+    ASSERT_NE(quiet.resume, nullptr);
     while (quiet.resume != nullptr) {
         const auto f = quiet.resume;
         quiet.resume = nullptr;
-        f(quiet.token);
+        f(*decoder, quiet.token);
     }
     EXPECT_EQ(quiet.end, TavPngEventDone);
     EXPECT_TRUE(lines.empty());
-    current = nullptr;
-    diagnostics = nullptr;
-    TavPngSetDiagnostics(&TavPngWriteStandardError);
+}
+
+TEST(TavPng, TwoDecodersInterleavedShareNothing) {
+    // Row by row, in turns: each gives what it gives alone.
+    const Bytes a = Grey8(40, 30, 31), b = Grey8(16, 50, 37);
+    const Bytes pngA = BuildPng({Ihdr(40, 30, 8, 0), {}, Compress(Filtered(a, 40), 9)});
+    const Bytes pngB = BuildPng({Ihdr(16, 50, 8, 0), {}, Compress(Filtered(b, 16), 1), 100});
+    static std::uint8_t windowB[TavPngWindowBytes];
+    Bytes rowsA(a.size()), rowsB(b.size());
+    auto decoderA = std::make_unique<TavPngDecoder>(), decoderB = std::make_unique<TavPngDecoder>();
+    TavPngSetWindow(*decoderA, window, sizeof window);
+    TavPngSetWindow(*decoderB, windowB, sizeof windowB);
+    TavPngMemoryHost hostA{pngA.data(), pngA.size(), rowsA.data(), rowsA.size()};
+    TavPngMemoryHost hostB{pngB.data(), pngB.size(), rowsB.data(), rowsB.size()};
+    TavPngRunFromMemory(*decoderA, hostA, 0);
+    TavPngRunFromMemory(*decoderB, hostB, 0);
+    while (hostA.resume != nullptr || hostB.resume != nullptr)
+        for (auto [decoder, host] : {std::pair{decoderA.get(), &hostA}, std::pair{decoderB.get(), &hostB}})
+            if (host->resume != nullptr) {
+                const auto f = host->resume;
+                host->resume = nullptr;
+                f(*decoder, host->token);
+            }
+    EXPECT_EQ(hostA.end, TavPngEventDone);
+    EXPECT_EQ(hostB.end, TavPngEventDone);
+    EXPECT_TRUE(rowsA == a);
+    EXPECT_TRUE(rowsB == b);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zamdecoder/zamdecoder.h>
+
 #include "tav/tav_range.h"
 #include "tav_range_encoder.h"
 
@@ -24,10 +26,16 @@ Bytes Cat(Bytes a, const Bytes& b) {
 
 std::uint8_t workBuffer2[34000];
 
+TavRangeDecoder& Range() {
+    static TavRangeDecoder decoder{};
+    return decoder;
+}
+
 struct RangeRun {
     int type = TavRangeFailed;  // of the last call, or failed for a window at or past the end
     Bytes pixels;
     int outputCount = 0;
+    int fault = ZAM_OK;              // the cause of a failure of the decoder's own
     std::vector<int> windowOffsets;  // of the windows after the first window of symbols
     std::vector<int> yieldConsumed;  // bytes read from the window at each yield
     std::vector<int> refillSteps;    // distance from one window of symbols to the next
@@ -39,16 +47,16 @@ struct RangeRun {
 RangeRun DecodeInWindows(const Bytes& data, int pixelsSize, int serve = TavRangeWindowBytes) {
     RangeRun run;
     run.pixels.assign(static_cast<std::size_t>(std::max(pixelsSize, 0)), 0);
-    TavRangeSetup(workBuffer2, sizeof workBuffer2);
-    TavRangeReset();
+    TavRangeSetup(Range(), workBuffer2, sizeof workBuffer2);
+    TavRangeReset(Range());
     static std::uint8_t chunk[2048];
     int served = 0, symbolWindow = 0;
     TavRangeResult result{};
     for (int calls = 0; calls < 1000000; ++calls) {
-        TavRangeDecode(chunk, served, run.pixels.data(), pixelsSize, &result);
+        TavRangeDecode(Range(), chunk, served, run.pixels.data(), pixelsSize, &result);
         run.type = result.type;
         if (result.type == TavRangeYield) {
-            run.yieldConsumed.push_back(tavRangeState.consumed);
+            run.yieldConsumed.push_back(Range().state.consumed);
             continue;
         }
         if (result.type != TavRangeNeedData) break;
@@ -67,7 +75,8 @@ RangeRun DecodeInWindows(const Bytes& data, int pixelsSize, int serve = TavRange
         served = std::min(std::max(result.length, serve), D - result.offset);
         std::copy_n(data.begin() + result.offset, served, chunk);
     }
-    run.outputCount = tavRangeState.outputCount;
+    run.outputCount = Range().state.outputCount;
+    run.fault = Range().fault;
     return run;
 }
 
@@ -130,21 +139,21 @@ TEST(TavRangeArithmetic, CallsDecodeBatchesOf50Groups) {
     const Bytes object(60 * 124, 0x3C);
     const Bytes data = TavRangeEncode(object);
     std::vector<std::uint8_t> pixels(object.size());
-    TavRangeSetup(workBuffer2, sizeof workBuffer2);
-    TavRangeReset();
+    TavRangeSetup(Range(), workBuffer2, sizeof workBuffer2);
+    TavRangeReset(Range());
     TavRangeResult result{};
-    ASSERT_EQ(TavRangeDecode(nullptr, 0, pixels.data(), 7440, &result), TavRangeNeedData);
-    ASSERT_EQ(TavRangeDecode(data.data(), static_cast<int>(data.size()), pixels.data(), 7440, &result),
+    ASSERT_EQ(TavRangeDecode(Range(), nullptr, 0, pixels.data(), 7440, &result), TavRangeNeedData);
+    ASSERT_EQ(TavRangeDecode(Range(), data.data(), static_cast<int>(data.size()), pixels.data(), 7440, &result),
               TavRangeNeedData);
     const int codeStart = 4 + 8 + 30;  // 60 flags, 60 nibbles
     ASSERT_EQ(result.offset, codeStart + 2);
     const Bytes window(data.begin() + result.offset, data.end());
-    ASSERT_EQ(TavRangeDecode(window.data(), static_cast<int>(window.size()), pixels.data(), 7440, &result),
+    ASSERT_EQ(TavRangeDecode(Range(), window.data(), static_cast<int>(window.size()), pixels.data(), 7440, &result),
               TavRangeYield);
-    EXPECT_EQ(tavRangeState.outputCount, 50 * 124);
-    ASSERT_EQ(TavRangeDecode(window.data(), static_cast<int>(window.size()), pixels.data(), 7440, &result),
+    EXPECT_EQ(Range().state.outputCount, 50 * 124);
+    ASSERT_EQ(TavRangeDecode(Range(), window.data(), static_cast<int>(window.size()), pixels.data(), 7440, &result),
               TavRangeDone);
-    EXPECT_EQ(tavRangeState.outputCount, 7440);
+    EXPECT_EQ(Range().state.outputCount, 7440);
     EXPECT_TRUE(pixels == object);
 }
 
@@ -190,10 +199,10 @@ TEST(TavRangeModelTest, DecodedBytesTrainTheirContextsWithTheSwap) {
         EXPECT_EQ(context0[0], 0);
         EXPECT_EQ(context0[1], 1);
         EXPECT_EQ(context0[257], 2);
-        EXPECT_EQ(tavRangeModel.order0[254], 0);
-        EXPECT_EQ(tavRangeModel.order0[255], 1);
-        EXPECT_EQ(tavRangeModel.order0[256], 6);
-        EXPECT_EQ(tavRangeModel.context, 127);
+        EXPECT_EQ(Range().model.order0[254], 0);
+        EXPECT_EQ(Range().model.order0[255], 1);
+        EXPECT_EQ(Range().model.order0[256], 6);
+        EXPECT_EQ(Range().model.context, 127);
         EXPECT_EQ(context127[257], 1);  // the image ended before anything was coded there
     }
     {
@@ -207,10 +216,10 @@ TEST(TavRangeModelTest, DecodedBytesTrainTheirContextsWithTheSwap) {
         EXPECT_EQ(context0[256], 254);
         EXPECT_EQ(context0[257], 255);
         // Only the first 0 and the first 1 came through order 0 (uniform stage).
-        EXPECT_EQ(tavRangeModel.order0[1], 1);
-        EXPECT_EQ(tavRangeModel.order0[2], 2);
-        EXPECT_EQ(tavRangeModel.order0[256], 7);
-        EXPECT_EQ(tavRangeModel.order0[257], 8);
+        EXPECT_EQ(Range().model.order0[1], 1);
+        EXPECT_EQ(Range().model.order0[2], 2);
+        EXPECT_EQ(Range().model.order0[256], 7);
+        EXPECT_EQ(Range().model.order0[257], 8);
 
         alternating.push_back(0);
         ExpectDecodes(TavRangeEncode(alternating), alternating, "255 alternating");
@@ -339,16 +348,17 @@ TEST(TavRangeRoundTrip, WindowRuleAtTheBoundary) {
 
 TEST(TavRangeRefusal, ModelNeedsWorkBuffer2Of33280Bytes) {
     TavRangeResult result{};
-    EXPECT_EQ(TavRangeSetup(workBuffer2, TavRangeModelBytes - 1), 1);
-    TavRangeReset();
-    EXPECT_EQ(TavRangeDecode(nullptr, 0, nullptr, 0, &result), TavRangeFailed);
+    EXPECT_EQ(TavRangeSetup(Range(), workBuffer2, TavRangeModelBytes - 1), 1);
+    TavRangeReset(Range());
+    EXPECT_EQ(TavRangeDecode(Range(), nullptr, 0, nullptr, 0, &result), TavRangeFailed);
     EXPECT_EQ(result.type, TavRangeFailed);
-    EXPECT_EQ(TavRangeSetup(nullptr, 34000), 1);
-    EXPECT_EQ(TavRangeDecode(nullptr, 0, nullptr, 0, &result), TavRangeFailed);
+    EXPECT_EQ(Range().fault, ZAM_ERROR_RANGE_MODEL);
+    EXPECT_EQ(TavRangeSetup(Range(), nullptr, 34000), 1);
+    EXPECT_EQ(TavRangeDecode(Range(), nullptr, 0, nullptr, 0, &result), TavRangeFailed);
 
-    EXPECT_EQ(TavRangeSetup(workBuffer2, TavRangeModelBytes), 0);
-    TavRangeReset();
-    EXPECT_EQ(TavRangeDecode(nullptr, 0, nullptr, 0, &result), TavRangeNeedData);
+    EXPECT_EQ(TavRangeSetup(Range(), workBuffer2, TavRangeModelBytes), 0);
+    TavRangeReset(Range());
+    EXPECT_EQ(TavRangeDecode(Range(), nullptr, 0, nullptr, 0, &result), TavRangeNeedData);
     EXPECT_EQ(result.offset, 0);
     EXPECT_EQ(result.length, 2000);
 }
@@ -378,27 +388,35 @@ TEST(TavRangeRefusal, RunChannelMustFitTheFirstWindowAndItsStorage) {
     };
     for (const Case& c : cases) {
         const Bytes data = header(c.F, c.M);
-        TavRangeSetup(workBuffer2, sizeof workBuffer2);
-        TavRangeReset();
+        TavRangeSetup(Range(), workBuffer2, sizeof workBuffer2);
+        TavRangeReset(Range());
         TavRangeResult result{};
-        ASSERT_EQ(TavRangeDecode(nullptr, 0, nullptr, 0, &result), TavRangeNeedData);
+        ASSERT_EQ(TavRangeDecode(Range(), nullptr, 0, nullptr, 0, &result), TavRangeNeedData);
         const int served = std::min<int>(2000, static_cast<int>(data.size()));
-        const int type = TavRangeDecode(data.data(), served, nullptr, 0, &result);
+        const int type = TavRangeDecode(Range(), data.data(), served, nullptr, 0, &result);
         EXPECT_EQ(type, c.fits ? TavRangeNeedData : TavRangeFailed) << c.F << " " << c.M;
+        EXPECT_EQ(Range().fault, c.fits ? ZAM_OK : c.F > 8000 || c.M > 3999 ? ZAM_ERROR_RANGE_RUNS : ZAM_ERROR_RANGE_DATA)
+            << c.F << " " << c.M;
         if (c.fits) {
             EXPECT_EQ(result.offset, 4 + (c.F + 7) / 8 + (c.M + 1) / 2 + 2);
         }
     }
     // A first window shorter than its header.
-    for (const Bytes& data : {Bytes{}, Bytes{0, 0, 0}, Bytes{0, 0, 0, 0, 0}, Bytes{0, 9, 0, 0, 0, 0, 0}})
-        EXPECT_EQ(DecodeInWindows(data, 10).type, TavRangeFailed) << data.size();
+    for (const Bytes& data : {Bytes{}, Bytes{0, 0, 0}, Bytes{0, 0, 0, 0, 0}, Bytes{0, 9, 0, 0, 0, 0, 0}}) {
+        const RangeRun run = DecodeInWindows(data, 10);
+        EXPECT_EQ(run.type, TavRangeFailed) << data.size();
+        // An empty object has no first window at all: the machine finds that.
+        if (!data.empty()) {
+            EXPECT_EQ(run.fault, ZAM_ERROR_RANGE_DATA) << data.size();
+        }
+    }
 }
 
 TEST(TavRangeRefusal, RunChannelIsReadNoFurtherThanItsCounts) {
     const Bytes symbols{0x00, 0x3B, 0x05};  // 255 three times: a flag is due
-    EXPECT_EQ(DecodeInWindows(Cat({0, 0, 0, 0}, symbols), 200).type, TavRangeFailed);
+    EXPECT_EQ(DecodeInWindows(Cat({0, 0, 0, 0}, symbols), 200).fault, ZAM_ERROR_RANGE_RUNS);
     // Flag 1 but M = 0: no nibble to read.
-    EXPECT_EQ(DecodeInWindows(Cat({0, 1, 0, 0, 0x80}, symbols), 200).type, TavRangeFailed);
+    EXPECT_EQ(DecodeInWindows(Cat({0, 1, 0, 0, 0x80}, symbols), 200).fault, ZAM_ERROR_RANGE_RUNS);
     EXPECT_EQ(DecodeInWindows(Cat({0, 1, 0, 1, 0x80, 0xF0}, symbols), 200).type, TavRangeDone);
 }
 
@@ -421,6 +439,7 @@ TEST(TavRangeRefusal, OutputStopsAtTheObjectsStorage) {
         EXPECT_EQ(DecodeInWindows(data, n).type, TavRangeDone) << c.what;
         const RangeRun run = DecodeInWindows(data, n - 1);
         EXPECT_EQ(run.type, TavRangeFailed) << c.what;
+        EXPECT_EQ(run.fault, ZAM_ERROR_RANGE_OUTPUT) << c.what;
         EXPECT_LE(run.outputCount, n - 1) << c.what;
     }
     // Fewer bytes than the storage is fine: the rest stays as it was.

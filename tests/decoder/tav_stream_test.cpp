@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 
 #include "decode_helpers.h"
 #include "frontend/decode.h"
+#include "tav/tav_decoder_state.h"
 #include "tav/tav_records.h"
 #include "tav/tav_stream.h"
 #include "tav_deflate_writer.h"
@@ -33,10 +35,17 @@ struct Event {
     bool resume = false;
 };
 
+// The stream state the machine runs on in these tests.
+TavDecoderState& State() {
+    static auto* state = new TavDecoderState{};
+    return *state;
+}
+
 // A host that serves requests from its file (refusing any past its end) and
 // records every event.
 struct Recorder {
-    explicit Recorder(TavBytes bytes) : file(std::move(bytes)) {}
+    explicit Recorder(TavBytes bytes, TavDecoderState& state = State()) : tav(&state), file(std::move(bytes)) {}
+    TavDecoderState* tav;
     TavBytes file;
     std::vector<Event> events;
     TavStepFunction resume = nullptr;
@@ -75,7 +84,7 @@ struct Recorder {
         for (int i = 0; i < 100000; ++i) {
             const std::size_t before = events.size();
             if (Last() != TavEventNeedData && Last() != TavEventYield) return;
-            resume(token);
+            resume(*tav, token);
             if (events.size() == before) return;
         }
     }
@@ -88,22 +97,22 @@ struct Recorder {
     }
 };
 
-Recorder* recorderA = nullptr;
-Recorder* recorderB = nullptr;
-int HostA(int event, int, void* record) { return recorderA->Handle(event, record); }
-int HostB(int event, int, void* record) { return recorderB->Handle(event, record); }
+// The host callback: the user argument is the recorder.
+int RecorderHost(int event, void* recorder, void* record) {
+    return static_cast<Recorder*>(recorder)->Handle(event, record);
+}
 
 std::uint8_t work1[65536], work2[34000];
 
-// Runs a full scan of file with fresh buffers; the recorder keeps the events.
-Recorder Scan(const TavBytes& file, int work2Size = sizeof work2, int work1Size = sizeof work1) {
-    Recorder r(file);
-    recorderA = &r;
-    tavFrameGeometry = TavFrameGeometry{16, 8, 8, nullptr, nullptr};
-    TavInit(&tavFrameGeometry, work1, work1Size, work2, work2Size);
-    TavStart(0, HostA);
-    r.Run();
-    recorderA = nullptr;
+// Runs a full scan of file with fresh buffers; the recorder keeps the events
+// (and stays the machine's host for frame requests).
+std::unique_ptr<Recorder> Scan(const TavBytes& file, int work2Size = sizeof work2, int work1Size = sizeof work1) {
+    auto r = std::make_unique<Recorder>(file);
+    DecodeClearError(State().error);
+    State().geometry = TavFrameGeometry{16, 8, 8, nullptr, nullptr};
+    TavInit(State(), work1, work1Size, work2, work2Size);
+    TavStart(State(), r.get(), RecorderHost);
+    r->Run();
     return r;
 }
 
@@ -118,9 +127,8 @@ TavWriter Headed() {
 TEST(TavStream, HeaderOnlyRunSendsFourRequestsThenTheHeader) {
     const TavBytes file = Headed().End().Bytes();
     Recorder r(file);
-    recorderA = &r;
-    tavFrameGeometry.frameDepth = 8;
-    TavStartHeader(0, HostA);
+    State().geometry.frameDepth = 8;
+    TavStartHeader(State(), &r, RecorderHost);
     const int token = r.token;
     r.Run();
     ASSERT_EQ(r.events.size(), 5u);
@@ -131,52 +139,49 @@ TEST(TavStream, HeaderOnlyRunSendsFourRequestsThenTheHeader) {
         EXPECT_EQ(r.events[i].length, expected[i][1]) << i;
     }
     EXPECT_EQ(r.Last(), TavEventHeader);
-    TavStep(token);  // the run is over: nothing follows
+    TavStep(State(), token);  // the run is over: nothing follows
     EXPECT_EQ(r.events.size(), 5u);
-    recorderA = nullptr;
 }
 
 TEST(TavStream, TokensGrowByFourAndStaleOnesDoNothing) {
     const TavBytes file = Headed().End().Bytes();
     Recorder a(file), b(file);
-    recorderA = &a;
-    recorderB = &b;
-    tavFrameGeometry.frameDepth = 8;
-    TavStart(0, HostA);
+    State().geometry.frameDepth = 8;
+    TavStart(State(), &a, RecorderHost);
     const int first = a.token;
     EXPECT_EQ(first % 4, 0);
-    a.resume(first);  // into the scan: the run is now in progress
-    TavStartHeader(0, HostB);
+    a.resume(State(), first);  // into the scan: the run is now in progress
+    TavStartHeader(State(), &b, RecorderHost);
     EXPECT_EQ(b.token, first + 4);
     EXPECT_EQ(a.Last(), TavEventCancelled);
     const std::size_t seen = a.events.size();
-    TavStep(first);  // stale
-    TavRequestFrame(0, work1, first);
+    TavStep(State(), first);  // stale
+    TavRequestFrame(State(), 0, work1, first);
     EXPECT_EQ(a.events.size(), seen);
     EXPECT_EQ(b.events.size(), 1u);
     b.Run();
     EXPECT_EQ(b.Last(), TavEventHeader);
     EXPECT_EQ(a.events.size(), seen);
-    recorderA = recorderB = nullptr;
 }
 
 TEST(TavStream, BadStreamHeadersFailAfterTheFirstRequest) {
     for (TavWriter w : {TavWriter(0), TavWriter(3), TavWriter(1).ByteThree(1)}) {
-        const Recorder r = Scan(w.Header(kRecords).End().Bytes());
-        ASSERT_EQ(r.events.size(), 2u);
-        EXPECT_EQ(r.events[1].type, TavEventFailed);
+        const auto r = Scan(w.Header(kRecords).End().Bytes());
+        ASSERT_EQ(r->events.size(), 2u);
+        EXPECT_EQ(r->events[1].type, TavEventFailed);
+        EXPECT_EQ(State().error.code, ZAM_ERROR_STREAM_HEADER);
     }
-    for (int version : {1, 2}) EXPECT_EQ(Scan(TavWriter(version).Header(kRecords).End().Bytes()).Last(), TavEventReady);
+    for (int version : {1, 2}) EXPECT_EQ(Scan(TavWriter(version).Header(kRecords).End().Bytes())->Last(), TavEventReady);
     TavBytes magic = Headed().End().Bytes();
     magic[1] = 'X';
-    EXPECT_EQ(Scan(magic).events.size(), 2u);
+    EXPECT_EQ(Scan(magic)->events.size(), 2u);
 }
 
 TEST(TavStream, UnrecognisedChunksAreSkippedInPiecesBeforeTheDeclaredLength) {
     const TavBytes big(5000, 0x55);
-    const Recorder r = Scan(Headed().Chunk(9, big).End().Bytes());
-    EXPECT_EQ(r.Last(), TavEventReady);
-    const std::vector<int> lengths = r.RequestLengths();
+    const auto r = Scan(Headed().Chunk(9, big).End().Bytes());
+    EXPECT_EQ(r->Last(), TavEventReady);
+    const std::vector<int> lengths = r->RequestLengths();
     const std::vector<int> expected{7, 3, 2, static_cast<int>(kRecords.size()), 3, 2048, 2048, 904, 3};
     EXPECT_EQ(lengths, expected);
 
@@ -185,12 +190,12 @@ TEST(TavStream, UnrecognisedChunksAreSkippedInPiecesBeforeTheDeclaredLength) {
     const int after = w.Position() + 3;
     for (int declared : {after, after - 1}) {
         TavWriter c = w;
-        EXPECT_EQ(Scan(c.Chunk(9, {1, 2}).End().DeclaredLength(declared).Bytes()).Last(),
+        EXPECT_EQ(Scan(c.Chunk(9, {1, 2}).End().DeclaredLength(declared).Bytes())->Last(),
                   TavEventFailed)
             << declared;
     }
     TavWriter ok = w;
-    EXPECT_EQ(Scan(ok.Chunk(9, {1, 2}).End().DeclaredLength(after + 1).Bytes()).Last(), TavEventReady);
+    EXPECT_EQ(Scan(ok.Chunk(9, {1, 2}).End().DeclaredLength(after + 1).Bytes())->Last(), TavEventReady);
 }
 
 TEST(TavStream, FrameIndexKeepsTheFirst128Chunks) {
@@ -200,12 +205,12 @@ TEST(TavStream, FrameIndexKeepsTheFirst128Chunks) {
         offsets.push_back(w.Position());
         w.Frame({static_cast<std::uint8_t>(i), 0, 0});
     }
-    const Recorder r = Scan(w.End().Bytes());
-    EXPECT_EQ(r.Last(), TavEventReady);
-    ASSERT_EQ(tavFrameIndex.count, 128);
-    EXPECT_EQ(tavFrameIndex.entries[0].offset, offsets[0]);
-    EXPECT_EQ(tavFrameIndex.entries[0].length, 6);
-    EXPECT_EQ(tavFrameIndex.entries[127].offset, offsets[127]);
+    EXPECT_EQ(Scan(w.End().Bytes())->Last(), TavEventReady);
+    const TavFrameIndex& index = State().records.frameIndex;
+    ASSERT_EQ(index.count, 128);
+    EXPECT_EQ(index.entries[0].offset, offsets[0]);
+    EXPECT_EQ(index.entries[0].length, 6);
+    EXPECT_EQ(index.entries[127].offset, offsets[127]);
 }
 
 TEST(TavStream, ObjectsPassedOverKeepTheirPlace) {
@@ -214,14 +219,14 @@ TEST(TavStream, ObjectsPassedOverKeepTheirPlace) {
                               .Object({.index = 9, .width = 8, .height = 2, .coding = 5}, TavBytes(3, 1))
                               .End()
                               .Bytes();
-    const Recorder r = Scan(file);
-    EXPECT_EQ(r.Last(), TavEventReady);
-    EXPECT_EQ(tavObjects[2].pixels, work1);
-    EXPECT_EQ(tavObjects[9].pixels, work1);
-    EXPECT_FALSE(TavObjectDecoded(2));
-    EXPECT_FALSE(TavObjectDecoded(9));
-    EXPECT_EQ(tavObjects[9].width, 8);
-    EXPECT_EQ(tavObjects[3].width, 0);  // no record defines it
+    EXPECT_EQ(Scan(file)->Last(), TavEventReady);
+    const TavObject* objects = State().records.objects;
+    EXPECT_EQ(objects[2].pixels, work1);
+    EXPECT_EQ(objects[9].pixels, work1);
+    EXPECT_FALSE(TavObjectDecoded(State(), 2));
+    EXPECT_FALSE(TavObjectDecoded(State(), 9));
+    EXPECT_EQ(objects[9].width, 8);
+    EXPECT_EQ(objects[3].width, 0);  // no record defines it
 }
 
 // Every payload the chunk buffer must hold, and the other refusals of the scan.
@@ -229,33 +234,38 @@ TEST(TavStream, RefusedStreams) {
     struct Case {
         std::string name;
         TavBytes file;
+        int cause = ZAM_OK;
     };
     auto headed = [] { return Headed(); };
     TavBytes headerPayload = TavWriter().Chunk(7, TavBytes(2049, 0)).End().Bytes();
     TavBytes recordBytes = TavWriter().Chunk(7, {0x08, 0x01}).Raw(TavBytes(2049, 0)).End().Bytes();
     const Case cases[] = {
-        {"header payload over 2,048 bytes", headerPayload},
-        {"header records over 2,048 bytes", recordBytes},
-        {"header chunk with L below 2", TavWriter().Chunk(7, {0}).End().Bytes()},
-        {"object record over 2,048 bytes", headed().Chunk(4, TavBytes(2049, 1)).Raw({0, 0}).End().Bytes()},
-        {"object record of 6 bytes", headed().Chunk(4, {1, 2, 2, 5, 0, 0}).Raw({0, 0}).End().Bytes()},
+        {"header payload over 2,048 bytes", headerPayload, ZAM_ERROR_CHUNK},
+        {"header records over 2,048 bytes", recordBytes, ZAM_ERROR_CHUNK},
+        {"header chunk with L below 2", TavWriter().Chunk(7, {0}).End().Bytes(), ZAM_ERROR_CHUNK},
+        {"object record over 2,048 bytes", headed().Chunk(4, TavBytes(2049, 1)).Raw({0, 0}).End().Bytes(), ZAM_ERROR_CHUNK},
+        {"object record of 6 bytes", headed().Chunk(4, {1, 2, 2, 5, 0, 0}).Raw({0, 0}).End().Bytes(), ZAM_ERROR_OBJECT_RECORD},
         {"object before the header",
-         TavWriter().Object({.width = 2, .height = 2, .coding = 5}, {}).Header(kRecords).End().Bytes()},
-        {"frame chunk of L + 3 over 2,048 bytes", headed().Frame(TavBytes(2046, 0)).End().Bytes()},
-        {"frame chunk with L below 2", headed().Frame({1}).End().Bytes()},
-        {"tables payload over 2,048 bytes", headed().Tables(TavBytes(2049, 0)).End().Bytes()},
-        {"end of stream before any header", TavWriter().End().Bytes()},
-        {"no end-of-stream chunk", headed().Bytes()},
+         TavWriter().Object({.width = 2, .height = 2, .coding = 5}, {}).Header(kRecords).End().Bytes(), ZAM_ERROR_NO_HEADER},
+        {"frame chunk of L + 3 over 2,048 bytes", headed().Frame(TavBytes(2046, 0)).End().Bytes(), ZAM_ERROR_CHUNK},
+        {"frame chunk with L below 2", headed().Frame({1}).End().Bytes(), ZAM_ERROR_CHUNK},
+        {"tables payload over 2,048 bytes", headed().Tables(TavBytes(2049, 0)).End().Bytes(), ZAM_ERROR_CHUNK},
+        {"end of stream before any header", TavWriter().End().Bytes(), ZAM_ERROR_NO_HEADER},
+        {"no end-of-stream chunk", headed().Bytes(), ZAM_ERROR_NO_END},
         {"second header changing the width",
-         headed().Header(TavJoin({TavImageRecord(17, 8, 8, 0)})).End().Bytes()},
+         headed().Header(TavJoin({TavImageRecord(17, 8, 8, 0)})).End().Bytes(), ZAM_ERROR_HEADER_MISMATCH},
         {"second header changing the depth",
-         headed().Header(TavJoin({TavImageRecord(16, 8, 4, 0)})).End().Bytes()},
-        {"second header changing the frame count", headed().Header(TavFramesRecord(3)).End().Bytes()},
+         headed().Header(TavJoin({TavImageRecord(16, 8, 4, 0)})).End().Bytes(), ZAM_ERROR_HEADER_MISMATCH},
+        {"second header changing the frame count", headed().Header(TavFramesRecord(3)).End().Bytes(), ZAM_ERROR_HEADER_MISMATCH},
     };
-    for (const Case& c : cases) EXPECT_EQ(Scan(c.file).Last(), TavEventFailed) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Scan(c.file)->Last(), TavEventFailed) << c.name;
+        EXPECT_EQ(State().error.code, c.cause) << c.name;
+    }
     const TavBytes object = headed().Object({.width = 20, .height = 20, .coding = 5}, {}).End().Bytes();
-    EXPECT_EQ(Scan(object, sizeof work2, 399).Last(), TavEventFailed);
-    EXPECT_EQ(Scan(object, sizeof work2, 400).Last(), TavEventReady);
+    EXPECT_EQ(Scan(object, sizeof work2, 399)->Last(), TavEventFailed);
+    EXPECT_EQ(State().error.code, ZAM_ERROR_OBJECT_STORAGE);
+    EXPECT_EQ(Scan(object, sizeof work2, 400)->Last(), TavEventReady);
 
     // Within the bounds the same chunks are read.
     const Case accepted[] = {
@@ -264,15 +274,15 @@ TEST(TavStream, RefusedStreams) {
         {"second header that agrees",
          headed().Header(TavJoin({TavImageRecord(16, 8, 8, 0), TavDelaysRecord(300)})).End().Bytes()},
     };
-    for (const Case& c : accepted) EXPECT_EQ(Scan(c.file).Last(), TavEventReady) << c.name;
+    for (const Case& c : accepted) EXPECT_EQ(Scan(c.file)->Last(), TavEventReady) << c.name;
 }
 
 TEST(TavStream, ASecondHeaderIsReportedAgain) {
-    const Recorder r = Scan(Headed().Header(TavDelaysRecord(300)).End().Bytes());
+    const auto r = Scan(Headed().Header(TavDelaysRecord(300)).End().Bytes());
     int headers = 0;
-    for (const Event& e : r.events) headers += e.type == TavEventHeader;
+    for (const Event& e : r->events) headers += e.type == TavEventHeader;
     EXPECT_EQ(headers, 2);
-    EXPECT_EQ(tavHeader.delays[0], 300);
+    EXPECT_EQ(State().records.header.delays[0], 300);
 }
 
 TEST(TavStream, SmallWorkBuffer2FailsTheCodingsThatNeedIt) {
@@ -295,7 +305,7 @@ TEST(TavStream, SmallWorkBuffer2FailsTheCodingsThatNeedIt) {
         if (c.coding == 0) w.RangeObject(fields, pixels);
         if (c.coding == 1) w.DeflateObject(fields, pixels);
         if (c.coding == 16) w.PngObject(fields, pixels, 2);
-        EXPECT_EQ(Scan(w.End().Bytes(), c.work2Size).Last(), c.last) << c.coding << " " << c.work2Size;
+        EXPECT_EQ(Scan(w.End().Bytes(), c.work2Size)->Last(), c.last) << c.coding << " " << c.work2Size;
     }
     DecodeSetDiagnostics(1);
 }
@@ -304,13 +314,14 @@ TEST(TavStream, FrameRequestsOutsideTheIndexFail) {
     // Two frames announced, one indexed: only that one is composed.
     const TavBytes file = Headed().Frame({0, 0, 0}).End().Bytes();
     for (int frame : {0, 1, 2, -1}) {
-        Recorder r = Scan(file);
-        ASSERT_EQ(r.Last(), TavEventReady);
-        recorderA = &r;
-        r.requestFrame(frame, work1, r.token);
-        r.Run();
-        EXPECT_EQ(r.Last(), frame == 0 ? TavEventFrameDone : TavEventFailed) << frame;
-        recorderA = nullptr;
+        const auto r = Scan(file);
+        ASSERT_EQ(r->Last(), TavEventReady);
+        r->requestFrame(State(), frame, work1, r->token);
+        r->Run();
+        EXPECT_EQ(r->Last(), frame == 0 ? TavEventFrameDone : TavEventFailed) << frame;
+        if (frame != 0) {
+            EXPECT_EQ(State().error.code, ZAM_ERROR_FRAME_INDEX) << frame;
+        }
     }
 }
 
@@ -375,8 +386,10 @@ TEST(TavObjects, RangeCodedObjectsDecodeExactlyBackToBack) {
         const TavBytes file = w.End().Bytes();
         EXPECT_EQ(DecodedObjects(file), expected) << depth;
         // In stream order, one after the other in work buffer 1.
-        EXPECT_EQ(tavObjects[11].pixels, tavObjects[10].pixels + tavObjects[10].size);
-        EXPECT_EQ(tavObjects[13].pixels, tavObjects[12].pixels + tavObjects[12].size);
+        DecodeObject o[4]{};
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(DecodeGetObject(10 + i, &o[i]), 1);
+        EXPECT_EQ(o[1].pixels, o[0].pixels + o[0].size);
+        EXPECT_EQ(o[3].pixels, o[2].pixels + o[2].size);
     }
 }
 
@@ -388,11 +401,11 @@ TEST(TavObjects, RangeRequestsStayInTheirWindowsAndYield) {
     TavWriter w = Headed();
     const int dataStart = w.Position() + 3 + 7 + 2;
     const TavBytes file = w.Object({.width = 200, .height = 150, .coding = 0}, coded.data).End().Bytes();
-    const Recorder r = Scan(file);
-    ASSERT_EQ(r.Last(), TavEventReady);
+    const auto r = Scan(file);
+    ASSERT_EQ(r->Last(), TavEventReady);
     std::vector<int> windows;
     int yields = 0;
-    for (const Event& e : r.events) {
+    for (const Event& e : r->events) {
         yields += e.type == TavEventYield;
         if (e.type == TavEventNeedData && e.offset >= dataStart &&
             e.offset < dataStart + static_cast<int>(coded.data.size()) && e.length > 2) {
@@ -411,7 +424,7 @@ TEST(TavObjects, RangeRequestsStayInTheirWindowsAndYield) {
     }
     for (int offset : coded.windowOffsets)
         EXPECT_NE(std::find(windows.begin(), windows.end(), offset), windows.end()) << offset;
-    EXPECT_EQ(0, std::memcmp(tavObjects[0].pixels, bytes.data(), bytes.size()));
+    EXPECT_EQ(0, std::memcmp(State().records.objects[0].pixels, bytes.data(), bytes.size()));
 }
 
 TEST(TavObjects, RangeDataBoundsAndStorage) {
@@ -421,7 +434,7 @@ TEST(TavObjects, RangeDataBoundsAndStorage) {
     ASSERT_FALSE(coded.windowOffsets.empty());
     // Data that ends where the decoder asks for its next window.
     const TavBytes cut(coded.data.begin(), coded.data.begin() + coded.windowOffsets[0]);
-    EXPECT_EQ(Scan(Headed().Object({.width = 200, .height = 150, .coding = 0}, cut).End().Bytes()).Last(),
+    EXPECT_EQ(Scan(Headed().Object({.width = 200, .height = 150, .coding = 0}, cut).End().Bytes())->Last(),
               TavEventFailed);
 
     // Ten bytes into an object of four fail; five into one of sixteen leave zeros.
@@ -483,12 +496,12 @@ TEST(TavObjects, DeflateObjectsWithTheLatestTables) {
     EXPECT_EQ(objects.at(3), b);
 
     // The data arrives in pieces of at most 1,024 bytes, the last one short.
-    const Recorder r = Scan(file);
-    ASSERT_EQ(r.Last(), TavEventReady);
+    const auto r = Scan(file);
+    ASSERT_EQ(r->Last(), TavEventReady);
     std::vector<int> pieces;
     const int start = Headed().Object({.index = 0, .width = 64, .height = 64, .coding = 1}, stored)
                           .Tables(DeflateTablesPayload(codeA)).Position() + 3 + 7 + 2;
-    for (const Event& e : r.events)
+    for (const Event& e : r->events)
         if (e.type == TavEventNeedData && e.offset >= start && e.offset < start + static_cast<int>(dataA.size()))
             pieces.push_back(e.length);
     ASSERT_EQ(pieces.size(), (dataA.size() + 1023) / 1024);
@@ -520,8 +533,8 @@ TEST(TavObjects, DeflateFailures) {
          Headed().Tables(TavBytes(tables.begin(), tables.begin() + 12)).End().Bytes()},
         {"tables with HLIT 30", Headed().Tables({0x1E, 0, 0, 0, 0, 0, 0, 0}).End().Bytes()},
     };
-    for (const Case& c : cases) EXPECT_EQ(Scan(c.file).Last(), TavEventFailed) << c.name;
-    EXPECT_EQ(Scan(Headed().Object({.width = 20, .height = 15, .coding = 1}, fixed).End().Bytes()).Last(),
+    for (const Case& c : cases) EXPECT_EQ(Scan(c.file)->Last(), TavEventFailed) << c.name;
+    EXPECT_EQ(Scan(Headed().Object({.width = 20, .height = 15, .coding = 1}, fixed).End().Bytes())->Last(),
               TavEventReady);
 }
 
@@ -546,7 +559,7 @@ TEST(TavObjects, PngObjectsKeepEveryRowAndDropTheDescription) {
     EXPECT_EQ(objects.at(6), rows);
 
     // Rows past the object's storage fail the run; fewer leave zeros.
-    EXPECT_EQ(Scan(Headed().Object({.width = 9, .height = 3, .coding = 16}, grey).End().Bytes()).Last(),
+    EXPECT_EQ(Scan(Headed().Object({.width = 9, .height = 3, .coding = 16}, grey).End().Bytes())->Last(),
               TavEventFailed);
     const auto bigger = DecodedObjects(Headed().Object({.index = 1, .width = 8, .height = 4, .coding = 16}, grey)
                                            .End().Bytes());
@@ -557,7 +570,7 @@ TEST(TavObjects, PngObjectsKeepEveryRowAndDropTheDescription) {
 
     // Cut data: the decoder's request beyond D fails the run.
     const TavBytes cut(grey.begin(), grey.end() - 20);
-    EXPECT_EQ(Scan(Headed().Object({.width = 7, .height = 4, .coding = 16}, cut).End().Bytes()).Last(),
+    EXPECT_EQ(Scan(Headed().Object({.width = 7, .height = 4, .coding = 16}, cut).End().Bytes())->Last(),
               TavEventFailed);
     DecodeSetDiagnostics(1);
 }

@@ -149,6 +149,8 @@ enum zam_error {
     /* range-coded objects */
     ZAM_ERROR_RANGE_DATA = 80,       /* the coded data ends before the image */
     ZAM_ERROR_RANGE_MODEL,           /* the adaptive model does not fit work buffer 2 */
+    ZAM_ERROR_RANGE_RUNS,            /* the run flags or nibbles do not fit, or run out */
+    ZAM_ERROR_RANGE_OUTPUT,          /* more pixels than the object holds */
 
     /* deflate data (objects of coding 1, tables chunks, PNG image data) */
     ZAM_ERROR_ZLIB_METHOD = 100,     /* zlib header: compression method not 8 */
@@ -185,6 +187,8 @@ enum zam_error {
     ZAM_ERROR_PNG_CHUNK,             /* a chunk out of order or missing */
     ZAM_ERROR_PNG_FILTER,            /* a row filter type above 4 */
     ZAM_ERROR_PNG_DATA,              /* "Error in Processing Image Data" */
+    ZAM_ERROR_PNG_CHUNK_LENGTH,      /* "Chunk length too large", "Invalid IHDR Chunk Length" */
+    ZAM_ERROR_PNG_FINAL_CHECKS,      /* "Error in final processing checks" */
 
     /* frame programs */
     ZAM_ERROR_FRAME_CHUNK = 180,     /* a frame chunk is invalid */
