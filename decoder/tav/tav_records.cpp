@@ -16,7 +16,10 @@ enum : std::uint8_t {
 int TavRead16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 // One record at r with room bytes left in the walk. Returns its total size,
-// or -1 when it is refused (the cause raised at offset at).
+// or -1 when it is refused (the cause raised at offset at). A record whose
+// bytes are only passed over (a kind-3 palette's data, an unknown record)
+// may reach past the room: nothing past it is read, and its size ends the
+// walk.
 int TavParseHeaderRecord(TavRecords& records, const std::uint8_t* r, int room, DecodeError& error,
                          long long at) {
     TavHeader& header = records.header;
@@ -41,6 +44,7 @@ int TavParseHeaderRecord(TavRecords& records, const std::uint8_t* r, int room, D
                 if (total + 2 > room) return refuse(ZAM_ERROR_PALETTE_RECORD);
                 const int count = TavRead16(r + 4);
                 total = len + 4 + count;
+                if (kind == 3) return total;
                 if (total > room) return refuse(ZAM_ERROR_PALETTE_RECORD);
                 if (kind == 1) {
                     if (count > TavPaletteBytes) return refuse(ZAM_ERROR_PALETTE_RECORD);
@@ -83,7 +87,7 @@ int TavParseHeaderRecord(TavRecords& records, const std::uint8_t* r, int room, D
             return total;
         }
         default:
-            return total > room ? refuse(ZAM_ERROR_HEADER_RECORD) : total;
+            return total;
     }
 }
 
@@ -104,6 +108,7 @@ int TavParseHeaderRecords(TavRecords& records, const std::uint8_t* bytes, int co
         if (size < 0) return -1;
         consumed += size;
     }
+    if (consumed > count) consumed = count;
     const int depth = records.header.depth;
     if ((depth != 1 && depth != 2 && depth != 4 && depth != 8) || depth > frameDepth)
         return DecodeRaise(error, ZAM_ERROR_DEPTH, base), -1;

@@ -105,7 +105,9 @@ void TavClearRecords(TavRecords& records);
 // Returns the bytes consumed, or -1 when a record does not fit the bytes or
 // its own length, exceeds a table (palette over 768 bytes, more than 20
 // entries, per-frame delays for more than 128 frames), or when the depth is
-// not 1, 2, 4 or 8 or exceeds frameDepth.
+// not 1, 2, 4 or 8 or exceeds frameDepth. A kind-3 palette or an unknown
+// record whose passed-over bytes reach past count ends the walk: nothing past
+// count is read.
 int TavParseHeaderRecords(TavRecords& records, const std::uint8_t* bytes, int count, int frameDepth,
                           DecodeError& error, long long base);
 

@@ -54,6 +54,9 @@ TEST(TavHeaderRecords, AcceptedRecordsAndTheBytesTheyTake) {
          TavJoin({TavRecord(0, {1, 2}), TavRecord(4, {}), TavRecord(8, {1, 2, 3}), kImage8,
                   TavRecord(11, {9}), TavRecord(255, TavBytes(20, 3))}),
          4 + 2 + 5 + 12 + 3 + 22},
+        // Bytes only passed over may reach past N: the walk ends there.
+        {"palette kind 3 whose data passes N", TavJoin({kImage8, TavBytes{2, 2, 0, 0x60, 0, 10, 1, 2}}), 12 + 8},
+        {"a skipped record running past N", TavJoin({kImage8, TavBytes{77, 9, 1}}), 12 + 3},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.records), c.consumed) << c.name;
 }
@@ -85,7 +88,7 @@ TEST(TavHeaderRecords, RefusedRecords) {
          TavJoin({kImage8, TavFramesRecord(129), TavRecord(10, TavBytes(255, 0))}), H, 17},
         {"per-frame delays announcing more than the record holds", cutDelays, H, 17},
         {"a lone tag byte at the end", TavJoin({kImage8, TavBytes{3}}), H, 12},
-        {"a skipped record running past N", TavJoin({kImage8, TavBytes{77, 9, 1}}), H, 12},
+        {"palette kind 3 with its count past N", TavJoin({kImage8, TavBytes{2, 2, 0, 0x60, 0}}), P, 12},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.records, c.frameDepth), -1) << c.name;

@@ -298,7 +298,6 @@ TEST(TavStream, SmallWorkBuffer2FailsTheCodingsThatNeedIt) {
         {0, 33279, TavEventFailed}, {0, 33280, TavEventReady},  {16, 32767, TavEventFailed},
         {16, 32768, TavEventReady}, {1, 0, TavEventReady},
     };
-    DecodeSetDiagnostics(0);
     for (const Case& c : cases) {
         TavWriter w = Headed();
         const TavObjectFields fields{.width = 2, .height = 2};
@@ -307,7 +306,6 @@ TEST(TavStream, SmallWorkBuffer2FailsTheCodingsThatNeedIt) {
         if (c.coding == 16) w.PngObject(fields, pixels, 2);
         EXPECT_EQ(Scan(w.End().Bytes(), c.work2Size)->Last(), c.last) << c.coding << " " << c.work2Size;
     }
-    DecodeSetDiagnostics(1);
 }
 
 TEST(TavStream, FrameRequestsOutsideTheIndexFail) {
@@ -552,7 +550,6 @@ TEST(TavObjects, PngObjectsKeepEveryRowAndDropTheDescription) {
                               .Object({.index = 6, .width = 14, .height = 2, .coding = 16}, indexed)
                               .End()
                               .Bytes();
-    DecodeSetDiagnostics(0);
     const auto objects = DecodedObjects(file);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects.at(5), rows);
@@ -572,7 +569,6 @@ TEST(TavObjects, PngObjectsKeepEveryRowAndDropTheDescription) {
     const TavBytes cut(grey.begin(), grey.end() - 20);
     EXPECT_EQ(Scan(Headed().Object({.width = 7, .height = 4, .coding = 16}, cut).End().Bytes())->Last(),
               TavEventFailed);
-    DecodeSetDiagnostics(1);
 }
 
 // libpng's samples of a single-sample image, one byte each (8 bits at most).
@@ -608,7 +604,6 @@ bool LibpngSamples(const TavBytes& file, TavBytes& samples) {
 }
 
 TEST(TavObjects, ConformanceFilesWrappedAsObjects) {
-    DecodeSetDiagnostics(0);
     int decoded = 0, refused = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ZAM_PNGSUITE_DIR)) {
         if (entry.path().extension() != ".png") continue;
@@ -640,7 +635,6 @@ TEST(TavObjects, ConformanceFilesWrappedAsObjects) {
         EXPECT_TRUE(objects.at(1) == expected);
         ++decoded;
     }
-    DecodeSetDiagnostics(1);
     EXPECT_GT(decoded, 30);
     EXPECT_EQ(refused, 14);
 }
@@ -715,6 +709,44 @@ TEST(TavHost, PaletteKinds) {
     }
 }
 
+TavBytes FromHex(const std::string& hex) {
+    TavBytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST(TavHost, BytesPassedOverMayReachPastTheHeaderRecords) {
+    // A kind-3 palette record whose data, and a record of tag 40 whose
+    // payload, reach past the N record bytes: the walk ends, nothing past N
+    // is read, and the stream opens.
+    struct Case {
+        const char* what;
+        const char* hex;
+        int paletteKind;
+    };
+    const Case cases[] = {
+        {"palette kind 3", "5441560001002a070002001b010a1008080000000000000003030100000a02006402020060000a080000", 3},
+        {"tag 40, len 20, 5 bytes left", "54415600010029070002001a010a1008080000000000000003030100000a0200642814000000080000",
+         0},
+    };
+    for (const Case& c : cases) {
+        const DecodedFile d = DecodeWhole(FromHex(c.hex));
+        EXPECT_EQ(d.headerResult, 1) << c.what;
+        EXPECT_EQ(d.prepareResult, 1) << c.what;
+        EXPECT_EQ(d.width, 16) << c.what;
+        EXPECT_EQ(d.height, 8) << c.what;
+        EXPECT_EQ(d.bitsPerPixel, 8) << c.what;
+        EXPECT_EQ(d.frameCount, 1) << c.what;
+        EXPECT_EQ(d.delays[0], 1) << c.what;
+        EXPECT_EQ(d.paletteKind, c.paletteKind) << c.what;
+        for (int i = 0; i < TavMaxObjects; ++i) {
+            DecodeObject object{};
+            EXPECT_EQ(DecodeGetObject(i, &object), 0) << c.what << " " << i;
+        }
+    }
+}
+
 TEST(TavHost, EveryDepthScansAndComposesItsFrames) {
     for (int depth : {1, 2, 4, 8}) {
         TavWriter w;
@@ -743,7 +775,6 @@ TEST(TavHost, FrameIndexNotBelowTheFrameCountFails) {
 
 TEST(TavHost, TruncationsOfEveryTavSampleFailCleanly) {
     int samples = 0;
-    DecodeSetDiagnostics(0);
     for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR)) {
         if (entry.path().extension() != ".tav") continue;
         ++samples;
@@ -754,7 +785,6 @@ TEST(TavHost, TruncationsOfEveryTavSampleFailCleanly) {
             EXPECT_TRUE(d.headerResult == 0 || d.prepareResult == -1) << entry.path() << " cut at " << size;
         }
     }
-    DecodeSetDiagnostics(1);
     EXPECT_EQ(samples, 4);
 }
 
