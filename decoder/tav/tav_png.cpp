@@ -1,115 +1,16 @@
+// The PNG-style decoder's chunks and its one state switch: the signature,
+// IHDR and the descriptive chunks checked and read, the image data handed
+// to tav_png_rows.cpp, IEND; and the operations of tav_png.h.
 #include "tav/tav_png.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
-#include "tav/tav_inflate.h"
+#include "tav/tav_png_internal.h"
 
 namespace {
-
-// ---- CRC-32 of the PNG specification, eight bytes at a time ----
-
-struct TavCrcTables {
-    std::uint32_t t[8][256];
-};
-
-constexpr TavCrcTables TavMakeCrcTables() {
-    TavCrcTables c{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t v = n;
-        for (int k = 0; k < 8; ++k) v = (v & 1) ? 0xedb88320u ^ (v >> 1) : v >> 1;
-        c.t[0][n] = v;
-    }
-    for (int k = 1; k < 8; ++k)
-        for (int n = 0; n < 256; ++n) c.t[k][n] = (c.t[k - 1][n] >> 8) ^ c.t[0][c.t[k - 1][n] & 0xff];
-    return c;
-}
-
-constinit const TavCrcTables tavCrc = TavMakeCrcTables();
-
-// Running CRC, kept complemented as the PNG specification starts it.
-std::uint32_t TavCrcUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
-    while (n >= 8) {
-        std::uint32_t lo = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-        crc = tavCrc.t[7][lo & 0xff] ^ tavCrc.t[6][(lo >> 8) & 0xff] ^ tavCrc.t[5][(lo >> 16) & 0xff] ^
-              tavCrc.t[4][lo >> 24] ^ tavCrc.t[3][p[4]] ^ tavCrc.t[2][p[5]] ^ tavCrc.t[1][p[6]] ^
-              tavCrc.t[0][p[7]];
-        p += 8;
-        n -= 8;
-    }
-    while (n-- > 0) crc = tavCrc.t[0][(crc ^ *p++) & 0xff] ^ (crc >> 8);
-    return crc;
-}
-
-std::uint32_t TavBig32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-
-// ---- diagnostics ----
-
-[[gnu::format(printf, 2, 3)]] void TavPngSay(TavPngDecoder& d, const char* format, ...) {
-    if (d.diagnostic == nullptr) return;
-    char line[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    d.diagnostic(d.diagnosticContext, line);
-}
-
-// ---- talking to the host ----
-
-int TavPngSend(TavPngDecoder& d, int event, void* record) {
-    return d.host != nullptr ? d.host(event, d.userArgument, record) : 0;
-}
-
-void TavPngStop(TavPngDecoder& d) {
-    d.state = TavPngState::Start;
-    d.running = false;
-    d.host = nullptr;
-}
-
-// Keeps the cause of a refusal found by a chunk's reader (the first one);
-// false, for the reader to return.
-bool TavPngCause(TavPngDecoder& d, int cause) {
-    if (d.fault == ZAM_OK) {
-        d.fault = cause;
-        d.faultOffset = d.position;
-    }
-    return false;
-}
-
-// Refusal: the cause is kept (unless a reader found one first), the messages
-// are written, then the host hears of it.
-void TavPngFail(TavPngDecoder& d, int cause, const char* summary = nullptr) {
-    TavPngCause(d, cause);
-    if (summary != nullptr) TavPngSay(d, "%s", summary);
-    TavPngSend(d, TavPngEventFailed, nullptr);
-    TavPngStop(d);
-}
-
-// Sends a request for length bytes at the current position. false: the host
-// could not serve it, and the run is over.
-bool TavPngRequestAt(TavPngDecoder& d, std::uint8_t* dest, int offset, int length, bool resume) {
-    TavPngRequest request{dest, offset, length, resume ? &TavPngStep : nullptr, d.token};
-    if (TavPngSend(d, TavPngEventNeedData, &request) == 0) {
-        TavPngStop(d);
-        return false;
-    }
-    return true;
-}
-
-bool TavPngRequest(TavPngDecoder& d, std::uint8_t* dest, int length, TavPngState next) {
-    const int offset = d.position;
-    d.position += length;
-    d.state = next;
-    return TavPngRequestAt(d, dest, offset, length, true);
-}
-
-// ---- IHDR and the descriptive chunks ----
 
 bool TavPngDepthAllowed(int colourType, int depth) {
     switch (colourType) {
@@ -123,19 +24,6 @@ bool TavPngDepthAllowed(int colourType, int depth) {
             return depth == 8 || depth == 16;
         default:
             return false;
-    }
-}
-
-int TavPngChannels(int colourType) {
-    switch (colourType) {
-        case 2:
-            return 3;
-        case 4:
-            return 2;
-        case 6:
-            return 4;
-        default:
-            return 1;
     }
 }
 
@@ -331,11 +219,6 @@ bool TavPngReadBackground(TavPngDecoder& d, const std::uint8_t* p, std::uint32_t
     return true;
 }
 
-void TavPngEmit(TavPngDecoder& d, const void* data, int length, int row = -1) {
-    TavPngBlock block{static_cast<const std::uint8_t*>(data), length, row};
-    TavPngSend(d, TavPngEventBlock, &block);
-}
-
 void TavPngEmitText(TavPngDecoder& d, int length) { TavPngEmit(d, d.text, length); }
 
 void TavPngEmitDescription(TavPngDecoder& d) {
@@ -359,393 +242,6 @@ void TavPngEmitDescription(TavPngDecoder& d) {
     }
 }
 
-// ---- image data input ----
-
-// Marks every piece the host has now served as in place, in offset order,
-// and runs the chunk CRC over it.
-void TavPngTakeServed(TavPngDecoder& d) {
-    for (int i = 0; i < d.queued; ++i) {
-        const int h = d.queue[i];
-        if (d.piece[h] == TavPngPiece::Sent) {
-            d.piece[h] = TavPngPiece::Ready;
-            d.crc = TavCrcUpdate(d.crc, d.input + h * TavPngHalfBytes, static_cast<std::size_t>(d.pieceLength[h]));
-        }
-    }
-    if (d.lookAhead == TavPngLookAhead::Sent) d.lookAhead = TavPngLookAhead::Ready;
-}
-
-// Prepares the refill of half h with the next bytes of the chunk.
-void TavPngPrepare(TavPngDecoder& d, int h) {
-    const int n = d.chunkLeft < TavPngHalfBytes ? static_cast<int>(d.chunkLeft) : TavPngHalfBytes;
-    d.piece[h] = TavPngPiece::Prepared;
-    d.pieceLength[h] = n;
-    d.pieceOffset[h] = d.position;
-    d.position += n;
-    d.chunkLeft -= static_cast<std::uint32_t>(n);
-    d.queue[d.queued++] = h;
-    if (d.chunkLeft == 0) d.lookAhead = TavPngLookAhead::Wanted;
-}
-
-// Sends every prepared refill and a wanted look-ahead, the last with resume.
-// false when there was nothing to send (or the host gave up).
-bool TavPngSendPending(TavPngDecoder& d, bool& sent) {
-    sent = false;
-    int last = -1;
-    for (int i = 0; i < d.queued; ++i)
-        if (d.piece[d.queue[i]] == TavPngPiece::Prepared) last = i;
-    const bool lookAhead = d.lookAhead == TavPngLookAhead::Wanted;
-    for (int i = 0; i < d.queued; ++i) {
-        const int h = d.queue[i];
-        if (d.piece[h] != TavPngPiece::Prepared) continue;
-        d.piece[h] = TavPngPiece::Sent;
-        sent = true;
-        if (!TavPngRequestAt(d, d.input + h * TavPngHalfBytes, d.pieceOffset[h], d.pieceLength[h],
-                             i == last && !lookAhead))
-            return false;
-    }
-    if (lookAhead) {
-        // Bytes past the PNG data are not served; they read as zeros.
-        std::memset(d.lookAheadBytes, 0, sizeof d.lookAheadBytes);
-        d.lookAhead = TavPngLookAhead::Sent;
-        d.lookAheadOffset = d.position;
-        sent = true;
-        if (!TavPngRequestAt(d, d.lookAheadBytes, d.position, TavPngLookAheadBytes, true)) return false;
-    }
-    return true;
-}
-
-enum class TavPngFeed : std::uint8_t { Fed, Wait, Exhausted, Stopped };
-
-// Gives the inflater its next piece once the one it had is used up.
-TavPngFeed TavPngNextPiece(TavPngDecoder& d) {
-    if (d.reading) {
-        // The front piece is used up: its half takes the chunk's next bytes.
-        const int h = d.queue[0];
-        d.queue[0] = d.queue[1];
-        --d.queued;
-        d.piece[h] = TavPngPiece::Empty;
-        d.reading = false;
-        if (d.chunkLeft > 0) TavPngPrepare(d, h);
-    }
-    for (;;) {
-        if (d.queued > 0) {
-            const int h = d.queue[0];
-            if (d.piece[h] == TavPngPiece::Ready) {
-                TavInflaterFeed(d.inflater, d.input + h * TavPngHalfBytes, d.pieceLength[h]);
-                d.reading = true;
-                return TavPngFeed::Fed;
-            }
-            bool sent = false;
-            if (!TavPngSendPending(d, sent)) return TavPngFeed::Stopped;
-            return TavPngFeed::Wait;
-        }
-        // The chunk's data is used up: the look-ahead tells what follows.
-        if (d.lookAhead != TavPngLookAhead::Ready) {
-            bool sent = false;
-            if (d.lookAhead == TavPngLookAhead::None) d.lookAhead = TavPngLookAhead::Wanted;
-            if (!TavPngSendPending(d, sent)) return TavPngFeed::Stopped;
-            return TavPngFeed::Wait;
-        }
-        const std::uint8_t* la = d.lookAheadBytes;
-        const std::uint32_t stored = TavBig32(la);
-        const std::uint32_t computed = d.crc ^ 0xffffffffu;
-        if (std::memcmp(la + 8, "IDAT", 4) != 0) return TavPngFeed::Exhausted;
-        if (computed != stored) {
-            TavPngSay(d, "Invalid CRC: %lx, %lx", static_cast<unsigned long>(computed), static_cast<unsigned long>(stored));
-            TavPngFail(d, ZAM_ERROR_PNG_CRC);
-            return TavPngFeed::Stopped;
-        }
-        const std::uint32_t length = TavBig32(la + 4);
-        d.byteCount += static_cast<std::uint64_t>(length) + 12;
-        if (d.byteCount > static_cast<std::uint64_t>(d.totalLength)) {
-            TavPngFail(d, ZAM_ERROR_PNG_BYTE_COUNT, "PNG file byte count exceeds file size");
-            return TavPngFeed::Stopped;
-        }
-        const int taken = length < TavPngHalfBytes ? static_cast<int>(length) : TavPngHalfBytes;
-        std::memcpy(d.input, la + 12, static_cast<std::size_t>(taken));
-        d.crc = TavCrcUpdate(0xffffffffu, la + 8, 4);
-        d.crc = TavCrcUpdate(d.crc, d.input, static_cast<std::size_t>(taken));
-        d.position = d.lookAheadOffset + 12 + taken;
-        d.chunkLeft = length - static_cast<std::uint32_t>(taken);
-        d.piece[0] = TavPngPiece::Ready;
-        d.pieceLength[0] = taken;
-        d.queue[0] = 0;
-        d.queued = 1;
-        d.lookAhead = d.chunkLeft == 0 ? TavPngLookAhead::Wanted : TavPngLookAhead::None;
-    }
-}
-
-// The message of an inflater fault, and whether it lies in the zlib header.
-bool TavPngSayFault(TavPngDecoder& d, int fault) {
-    switch (fault) {
-        case ZAM_ERROR_ZLIB_METHOD:
-            TavPngSay(d, "Invalid Compression Method - Not (8) Deflate");
-            return true;
-        case ZAM_ERROR_ZLIB_CHECK:
-            TavPngSay(d, "Invalid IDAT flags");
-            return true;
-        case ZAM_ERROR_ZLIB_WINDOW:
-            TavPngSay(d, "Invalid Compression Window");
-            return true;
-        case ZAM_ERROR_BLOCK_TYPE:
-            TavPngSay(d, "Invalid Compression Type");
-            break;
-        case ZAM_ERROR_STORED_LENGTH:
-            TavPngSay(d, "Invalid Literal Count");
-            break;
-        case ZAM_ERROR_CODE_LENGTHS:
-            TavPngSay(d, "Invalid Huffman Code Lengths");
-            break;
-        case ZAM_ERROR_DISTANCE_SYMBOL:
-            TavPngSay(d, "Invalid Huffman Distance Value");
-            break;
-        case ZAM_ERROR_DISTANCE_TOO_FAR:
-            TavPngSay(d, "Invalid Huffman Distance Too Far Back");
-            break;
-        default:
-            TavPngSay(d, "Invalid Compressed Data");
-            break;
-    }
-    return false;
-}
-
-// The inflater's fault is the image's cause.
-void TavPngFailInflate(TavPngDecoder& d, const char* summary) {
-    const bool header = TavPngSayFault(d, d.inflater.fault);
-    if (header)
-        summary = "Error at start of IDAT processing";
-    else if (d.inflater.blocks <= 1 && d.inflater.total == 0 && d.rowsDone == 0)
-        summary = "Error in start new data set ";
-    TavPngFail(d, d.inflater.fault != ZAM_OK ? d.inflater.fault : ZAM_ERROR_PNG_DATA, summary);
-}
-
-void TavPngNoteTolerated(TavPngDecoder& d) {
-    if (d.inflater.presetDictionary && !d.dictionaryReported) {
-        d.dictionaryReported = true;
-        TavPngSay(d, "Preset dictionary flag set");
-    }
-    for (; d.badLiterals < d.inflater.badLiterals; ++d.badLiterals) TavPngSay(d, "Invalid Huffman Literal Value");
-}
-
-// Runs the inflater until `want` bytes wait in the window. false: the step
-// must return (waiting for input, or the run is over); ended: the stream had
-// ended before.
-bool TavPngInflate(TavPngDecoder& d, std::uint32_t want, bool& ended) {
-    ended = false;
-    while (d.inflater.total - d.consumed < want) {
-        const TavInflateStop stop = TavInflaterRun(d.inflater, d.consumed + want, ~0u);
-        TavPngNoteTolerated(d);
-        switch (stop) {
-            case TavInflateStop::Reached:
-                break;
-            case TavInflateStop::Ended:
-                ended = true;
-                return true;
-            case TavInflateStop::NeedInput:
-                switch (TavPngNextPiece(d)) {
-                    case TavPngFeed::Fed:
-                        break;
-                    case TavPngFeed::Exhausted:
-                        TavPngSay(d, "Image data ends before the image");
-                        TavPngFail(d, ZAM_ERROR_DEFLATE_TRUNCATED, "Error in Processing Image Data");
-                        return false;
-                    default:
-                        return false;
-                }
-                break;
-            default:
-                TavPngFailInflate(d, "Error in Processing Image Data");
-                return false;
-        }
-    }
-    return true;
-}
-
-// ---- rows ----
-
-inline std::uint8_t TavPaeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
-void TavPngUnfilter(int type, std::uint8_t* row, const std::uint8_t* prior, int n, int bpp) {
-    switch (type) {
-        case 1:
-            for (int i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
-            break;
-        case 2:
-            for (int i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-            break;
-        case 3:
-            for (int i = 0; i < bpp && i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (prior[i] >> 1));
-            for (int i = bpp; i < n; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
-            break;
-        case 4:
-            for (int i = 0; i < bpp && i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-            for (int i = bpp; i < n; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + TavPaeth(row[i - bpp], prior[i], prior[i - bpp]));
-            break;
-        default:
-            break;
-    }
-}
-
-// The row as one byte per sample; returns its length.
-int TavPngUnpack(TavPngDecoder& d, const std::uint8_t* row, const std::uint8_t*& out) {
-    const int samples = d.width * TavPngChannels(d.colourType);
-    std::uint8_t* o = d.palette;
-    switch (d.bitDepth) {
-        case 8:
-            out = row;
-            return samples;
-        case 16:
-            for (int i = 0; i < samples; ++i) o[i] = row[2 * i];
-            break;
-        default: {
-            const int depth = d.bitDepth, perByte = 8 / depth, mask = (1 << depth) - 1;
-            for (int i = 0; i < samples; ++i) {
-                const int shift = 8 - depth * (i % perByte + 1);
-                o[i] = static_cast<std::uint8_t>((row[i / perByte] >> shift) & mask);
-            }
-            break;
-        }
-    }
-    out = o;
-    return samples;
-}
-
-// Copies n bytes of the window, from the first not yet taken.
-void TavPngTake(TavPngDecoder& d, std::uint8_t* dst, std::uint32_t n) {
-    const std::uint32_t at = d.consumed & (TavInflateRingBytes - 1);
-    const std::uint32_t first = n < TavInflateRingBytes - at ? n : TavInflateRingBytes - at;
-    std::memcpy(dst, d.window + at, first);
-    std::memcpy(dst + first, d.window, n - first);
-    d.consumed += n;
-}
-
-// After a row: the pending requests go out, the last with resume; or a pause.
-void TavPngHandBack(TavPngDecoder& d) {
-    bool sent = false;
-    if (!TavPngSendPending(d, sent)) return;
-    if (!sent) {
-        TavPngResume resume{&TavPngStep, d.token};
-        TavPngSend(d, TavPngEventPause, &resume);
-    }
-}
-
-// One row per call. false: the step returns.
-bool TavPngRow(TavPngDecoder& d) {
-    const std::uint32_t want = static_cast<std::uint32_t>(d.rowLength) + 1;
-    bool ended = false;
-    if (!TavPngInflate(d, want, ended)) return false;
-    std::uint8_t* row = d.rows[d.currentRow];
-    const std::uint8_t* prior = d.rows[d.currentRow ^ 1];
-    std::uint8_t type = 0;
-    if (ended) {
-        // Past the final block every byte reads as 0.
-        if (!d.pastEndReported) {
-            d.pastEndReported = true;
-            TavPngSay(d, d.inflater.blockType == 0 ? "Premature End-Of-File 1" : "Premature End-Of-File 2");
-        }
-        std::uint8_t bytes[2049] = {};
-        const std::uint32_t have = d.inflater.total - d.consumed;
-        TavPngTake(d, bytes, have < want ? have : want);
-        type = bytes[0];
-        std::memcpy(row, bytes + 1, static_cast<std::size_t>(d.rowLength));
-    } else {
-        TavPngTake(d, &type, 1);
-        TavPngTake(d, row, static_cast<std::uint32_t>(d.rowLength));
-    }
-    if (type > 4) {
-        TavPngSay(d, "Invalid Filter Type: %d", type);
-        TavPngFail(d, ZAM_ERROR_PNG_FILTER, "Error in Processing Image Data");
-        return false;
-    }
-    TavPngUnfilter(type, row, prior, d.rowLength, d.pixelBytes);
-    const std::uint8_t* unpacked = nullptr;
-    const int n = TavPngUnpack(d, row, unpacked);
-    TavPngEmit(d, unpacked, n, d.rowsDone);
-    if (!d.running) return false;
-    d.currentRow ^= 1;
-    ++d.rowsDone;
-    if (d.byteCount > static_cast<std::uint64_t>(d.totalLength)) {
-        TavPngFail(d, ZAM_ERROR_PNG_BYTE_COUNT, "PNG file byte count exceeds file size");
-        return false;
-    }
-    TavPngHandBack(d);
-    return false;
-}
-
-// After the last row the stream must end where the rows do.
-bool TavPngFinalChecks(TavPngDecoder& d) {
-    while (d.inflater.mode != TavInflateMode::Ended) {
-        const TavInflateStop stop = TavInflaterRun(d.inflater, ~0u, d.inflater.total);
-        TavPngNoteTolerated(d);
-        switch (stop) {
-            case TavInflateStop::Ended:
-                break;
-            case TavInflateStop::NeedInput:
-                switch (TavPngNextPiece(d)) {
-                    case TavPngFeed::Fed:
-                        break;
-                    case TavPngFeed::Exhausted:
-                        TavPngSay(d, d.inflater.blocks == d.blocksAtLastRow ? "Missing Last End Marker\n"
-                                                                          : "Missing End Marker");
-                        TavPngFail(d, ZAM_ERROR_PNG_FINAL_CHECKS, "Error in final processing checks");
-                        return false;
-                    default:
-                        return false;
-                }
-                break;
-            case TavInflateStop::Full:
-                if (d.inflater.mode == TavInflateMode::Stored)
-                    TavPngSay(d, "Extra data");
-                else
-                    TavPngSay(d, d.inflater.blocks == d.blocksAtLastRow ? "Missing Last End Marker\n"
-                                                                      : "Missing End Marker");
-                TavPngFail(d, ZAM_ERROR_PNG_FINAL_CHECKS, "Error in final processing checks");
-                return false;
-            default:
-                TavPngFailInflate(d, "Error in final processing checks");
-                return false;
-        }
-    }
-    d.state = TavPngState::Drain;
-    return true;
-}
-
-// Passes over the rest of the image data (the Adler-32 and anything after
-// it), so that its CRC is complete, up to the chunk that follows it.
-bool TavPngDrain(TavPngDecoder& d) {
-    for (;;) {
-        switch (TavPngNextPiece(d)) {
-            case TavPngFeed::Fed:
-                continue;  // taken whole: the next call drops it
-            case TavPngFeed::Exhausted:
-                return TavPngRequest(d, d.input, 4, TavPngState::ImageCrc), false;
-            default:
-                return false;
-        }
-    }
-}
-
-void TavPngBeginImageData(TavPngDecoder& d) {
-    d.queue[0] = 0;
-    d.queued = 1;
-    d.piece[0] = TavPngPiece::Ready;
-    if (d.pieceLength[1] > 0) {
-        d.queue[1] = 1;
-        d.queued = 2;
-        d.piece[1] = TavPngPiece::Ready;
-    }
-    d.crc = TavCrcUpdate(0xffffffffu, d.chunkType, 4);
-    d.crc = TavCrcUpdate(d.crc, d.input, static_cast<std::size_t>(d.pieceLength[0] + d.pieceLength[1]));
-    d.reading = false;
-}
-
 // Clears everything of the image before; what is kept from image to image
 // (the host, the token, the window, the diagnostics) comes first in the
 // record, and the inflater is started anew on the image's data.
@@ -761,7 +257,7 @@ bool TavPngStepOnce(TavPngDecoder& d) {
         case TavPngState::Start: {
             TavPngClearImage(d);
             d.running = true;
-            return TavPngRequest(d, d.input, TavPngSignatureRequestBytes, TavPngState::Signature), false;
+            return TavPngRequestNext(d, d.input, TavPngSignatureRequestBytes, TavPngState::Signature), false;
         }
         case TavPngState::Signature: {
             static constexpr std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -787,7 +283,7 @@ bool TavPngStepOnce(TavPngDecoder& d) {
             std::memcpy(d.chunkType, "IHDR", 4);
             d.chunkLength = 13;
             d.chunkKind = TavPngChunkKind::Header;
-            return TavPngRequest(d, d.input, 17, TavPngState::CrcCheck), false;
+            return TavPngRequestNext(d, d.input, 17, TavPngState::CrcCheck), false;
         }
         case TavPngState::CrcCheck: {
             std::uint32_t crc = TavCrcUpdate(0xffffffffu, d.chunkType, 4);
@@ -844,7 +340,7 @@ bool TavPngStepOnce(TavPngDecoder& d) {
             return d.running;
         }
         case TavPngState::NextChunk:
-            return TavPngRequest(d, d.input, 8, TavPngState::Chunk), false;
+            return TavPngRequestNext(d, d.input, 8, TavPngState::Chunk), false;
         case TavPngState::Chunk: {
             d.chunkLength = TavBig32(d.input);
             std::memcpy(d.chunkType, d.input + 4, 4);
@@ -884,7 +380,7 @@ bool TavPngStepOnce(TavPngDecoder& d) {
                     d.state = TavPngState::ImageDataFirst;  // nothing to ask for
                     return true;
                 }
-                return TavPngRequest(d, d.input, first, TavPngState::ImageDataFirst), false;
+                return TavPngRequestNext(d, d.input, first, TavPngState::ImageDataFirst), false;
             }
             if (is("PLTE"))
                 d.chunkKind = TavPngChunkKind::Palette;
@@ -904,7 +400,7 @@ bool TavPngStepOnce(TavPngDecoder& d) {
                 for (const char* name : known) listed = listed || is(name);
                 TavPngSay(d, listed ? "Chunk type not supported" : "Private chunk type not processed");
             }
-            return TavPngRequest(d, d.input, static_cast<int>(d.chunkLength) + 4, TavPngState::CrcCheck), false;
+            return TavPngRequestNext(d, d.input, static_cast<int>(d.chunkLength) + 4, TavPngState::CrcCheck), false;
         }
         case TavPngState::ImageDataFirst:
             TavPngBeginImageData(d);
@@ -962,6 +458,24 @@ bool TavPngStepOnce(TavPngDecoder& d) {
 }
 
 }  // namespace
+
+void TavPngEmit(TavPngDecoder& d, const void* data, int length, int row) {
+    TavPngBlock block{static_cast<const std::uint8_t*>(data), length, row};
+    TavPngSend(d, TavPngEventBlock, &block);
+}
+
+int TavPngChannels(int colourType) {
+    switch (colourType) {
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
+    }
+}
 
 void TavPngSetDiagnostics(TavPngDecoder& d, zam_diagnostic_fn callback, void* context) {
     d.diagnostic = callback;
