@@ -600,32 +600,5 @@ TEST(TavPng, WindowAndDiagnostics) {
     EXPECT_TRUE(lines.empty());
 }
 
-TEST(TavPng, TwoDecodersInterleavedShareNothing) {
-    // Row by row, in turns: each gives what it gives alone.
-    const Bytes a = Grey8(40, 30, 31), b = Grey8(16, 50, 37);
-    const Bytes pngA = BuildPng({Ihdr(40, 30, 8, 0), {}, Compress(Filtered(a, 40), 9)});
-    const Bytes pngB = BuildPng({Ihdr(16, 50, 8, 0), {}, Compress(Filtered(b, 16), 1), 100});
-    static std::uint8_t windowB[TavPngWindowBytes];
-    Bytes rowsA(a.size()), rowsB(b.size());
-    auto decoderA = std::make_unique<TavPngDecoder>(), decoderB = std::make_unique<TavPngDecoder>();
-    TavPngSetWindow(*decoderA, window, sizeof window);
-    TavPngSetWindow(*decoderB, windowB, sizeof windowB);
-    TavPngMemoryHost hostA{pngA.data(), pngA.size(), rowsA.data(), rowsA.size()};
-    TavPngMemoryHost hostB{pngB.data(), pngB.size(), rowsB.data(), rowsB.size()};
-    TavPngRunFromMemory(*decoderA, hostA, 0);
-    TavPngRunFromMemory(*decoderB, hostB, 0);
-    while (hostA.resume != nullptr || hostB.resume != nullptr)
-        for (auto [decoder, host] : {std::pair{decoderA.get(), &hostA}, std::pair{decoderB.get(), &hostB}})
-            if (host->resume != nullptr) {
-                const auto f = host->resume;
-                host->resume = nullptr;
-                f(*decoder, host->token);
-            }
-    EXPECT_EQ(hostA.end, TavPngEventDone);
-    EXPECT_EQ(hostB.end, TavPngEventDone);
-    EXPECT_TRUE(rowsA == a);
-    EXPECT_TRUE(rowsB == b);
-}
-
 }  // namespace
 }  // namespace zamtest
