@@ -39,11 +39,14 @@ static_assert(std::is_trivially_copyable_v<zam_decoder>);
 
 // Every stream starts from a clean object: nothing of the previous stream
 // (its palette, tables or caches) may show through. Only the caller's
-// diagnostics setting is kept.
+// diagnostics setting is kept. The "TAV" part clears itself, without the
+// code tables its decoders fill before they read them.
 void DecodeReset(zam_decoder& d) {
     const zam_diagnostic_fn diagnostic = d.tav.diagnostic;
     void* const diagnosticContext = d.tav.diagnosticContext;
-    std::memset(static_cast<void*>(&d), 0, sizeof d);
+    static_assert(std::is_standard_layout_v<zam_decoder>);
+    std::memset(static_cast<void*>(&d), 0, offsetof(zam_decoder, tav));
+    TavResetState(d.tav);
     d.lastError = zam_error_info{ZAM_OK, ZAM_STAGE_NONE, -1, -1, -1};
     d.tav.diagnostic = diagnostic;
     d.tav.diagnosticContext = diagnosticContext;

@@ -43,7 +43,16 @@ struct TavDecoderState {
     TavRecords records;
     TavFrameGeometry geometry;
     TavRangeDecoder range;
+    TavComposer composer;
+    // Last: the codings whose tables and buffers are filled before they are
+    // read, which a new stream need not clear.
     TavDeflateState deflate;
     TavPngDecoder png;
-    TavComposer composer;
 };
+
+// Makes the state that of a fresh stream, as zeroed storage would be, but
+// leaves the code tables and buffers of the inflaters and the PNG-style
+// decoder as they are (every image fills them before it reads them), so
+// that a reset costs the few kilobytes of records and control state, not
+// the tens of kilobytes of tables. The diagnostics callback is cleared too.
+void TavResetState(TavDecoderState& tav);

@@ -477,6 +477,14 @@ int TavPngChannels(int colourType) {
     }
 }
 
+void TavPngReset(TavPngDecoder& d) {
+    std::memset(static_cast<void*>(&d), 0, offsetof(TavPngDecoder, inflater));
+    TavInflaterStart(d.inflater, TavInflateVariant::Png, nullptr, TavInflateRingBytes);
+    d.state = TavPngState::Start;
+    d.running = false;
+    d.fault = ZAM_OK;
+}
+
 void TavPngSetDiagnostics(TavPngDecoder& d, zam_diagnostic_fn callback, void* context) {
     d.diagnostic = callback;
     d.diagnosticContext = context;

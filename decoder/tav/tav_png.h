@@ -153,6 +153,11 @@ struct TavPngDecoder {
     char text[64];
 };
 
+// Makes the decoder as new (no host, window or diagnostics, no run), as
+// zeroed storage would be; its buffers and tables are left as they are, for
+// every image clears or fills them before it reads them.
+void TavPngReset(TavPngDecoder& png);
+
 // Records the window: 0 when size is at least TavPngWindowBytes; otherwise
 // writes "Buffer allocated for LZ window is too small", leaves the decoder
 // without a window (every image then ends with TavPngEventCancelled) and
