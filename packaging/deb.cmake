@@ -1,0 +1,112 @@
+# ---------------------------------------------------------------------------
+# Debian packages with CPack (cpack -G DEB in a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr), split as Debian splits such a project: one
+# package for each install component below. Dependencies on other packages
+# come from dpkg-shlibdeps; the desktop's caches (MIME, desktop entries,
+# icons, gdk-pixbuf loaders, manual pages) are refreshed by the file triggers
+# their own packages declare, the library's by the ldconfig trigger.
+# ---------------------------------------------------------------------------
+include(GNUInstallDirs)
+set(ZAM_PACKAGE_MAINTAINER "zamview developers <zamview@example.org>"
+    CACHE STRING "The Maintainer field of the Debian packages")
+
+# component      package               section    summary
+set(zam_deb_packages
+  "Unspecified|zamview|graphics|viewer for ZAM animations and TAV streams"
+  "library|libzamdecoder1|libs|decoding library for ZAM animations and TAV streams"
+  "development|libzamdecoder-dev|libdevel|decoding library for ZAM animations and TAV streams - development files"
+  "python|python3-zamdecoder|python|Python module for ZAM animations and TAV streams, with a Pillow plugin")
+
+set(zam_deb_about "ZAM files (version 1 one-bit, version 2 four greys) and TAV streams (1, 2, 4 or
+8 bits with a palette) are the little animated images made for mobile
+telephone handsets.")
+set(zam_deb_description_Unspecified "${zam_deb_about}
+
+zamview plays them in a multiple-document window, zooms them and shows
+their properties.")
+set(zam_deb_description_library "${zam_deb_about}
+
+This library decodes them into palette-indexed frames, with their palettes,
+frame durations and looping, for programs in C and C++.")
+set(zam_deb_description_development "${zam_deb_about}
+
+This package holds the headers, the static library, the CMake package
+(find_package(ZamDecoder)) and the pkg-config file (zamdecoder).")
+set(zam_deb_description_python "${zam_deb_about}
+
+This package lets Python programs open them (zamdecoder.open) and Pillow read
+them (import zamdecoder.pillow), so that they can be saved as GIF or WebP.")
+
+set(CPACK_PACKAGE_NAME zamview)
+set(CPACK_PACKAGE_VENDOR "zamview developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZAM_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_STRIP_FILES ON)
+set(zam_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+
+# Every package carries its copyright and changelog in /usr/share/doc; they
+# are installed only with their component (for CPack), not by a plain install.
+set(ZAM_DEB_VERSION ${zam_deb_version})
+string(TIMESTAMP ZAM_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)  # SOURCE_DATE_EPOCH when set
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${CMAKE_BINARY_DIR}/deb/changelog.Debian @ONLY)
+find_program(ZAM_GZIP gzip REQUIRED)
+execute_process(COMMAND ${ZAM_GZIP} -9nf ${CMAKE_BINARY_DIR}/deb/changelog.Debian)
+
+set(CPACK_COMPONENTS_ALL)
+foreach(entry IN LISTS zam_deb_packages)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 component)
+  list(GET fields 1 package)
+  list(GET fields 2 section)
+  list(GET fields 3 summary)
+  string(TOUPPER ${component} key)
+  list(APPEND CPACK_COMPONENTS_ALL ${component})
+  set(CPACK_DEBIAN_${key}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${key}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${key}_DESCRIPTION "${summary}\n${zam_deb_description_${component}}")
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CMAKE_BINARY_DIR}/deb/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  # lintian's overrides: the tags every package has, then the package's own.
+  set(overrides)
+  foreach(source all ${package})
+    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/deb/overrides/${source})
+      file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/deb/overrides/${source} lines)
+      foreach(line IN LISTS lines)
+        if(NOT line MATCHES "^#")
+          set(line "${package}: ${line}")
+        endif()
+        string(APPEND overrides "${line}\n")
+      endforeach()
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/deb/overrides/${package} "${overrides}")
+  install(FILES ${CMAKE_BINARY_DIR}/deb/overrides/${package}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+
+# Dependencies between the packages, beside what dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzamdecoder1 (= ${zam_deb_version})")
+if(ZAM_PYTHON_VERSION)
+  # The extension is built for this one version of python3.
+  string(REPLACE "." ";" zam_python_parts ${ZAM_PYTHON_VERSION})
+  list(GET zam_python_parts 1 zam_python_minor)
+  math(EXPR zam_python_next "${zam_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${ZAM_PYTHON_VERSION}~), python3 (<< 3.${zam_python_next})")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pil, python3-numpy")
+endif()
+# The ldconfig trigger in place of the scripts CPack would write to call ldconfig.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/deb/library/triggers ${CMAKE_CURRENT_LIST_DIR}/deb/library/postinst
+    ${CMAKE_CURRENT_LIST_DIR}/deb/library/postrm)
+
+include(CPack)
