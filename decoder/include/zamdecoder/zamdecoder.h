@@ -69,11 +69,12 @@ enum {
  * that is a failure. */
 #define ZAM_PREPARE_CALL_LIMIT 1000000L
 
-/* No stream of these formats needs more bytes: a "TAV" stream has at most
- * 128 objects of up to 65,536 coded bytes each, 128 frame chunks and its
- * header, palette and table chunks; a "ZAM" file is far smaller. Readers
- * refuse larger files before reading them whole. */
-#define ZAM_MAX_FILE_SIZE (16L * 1024 * 1024)
+/* No stream of these formats needs more bytes. A "TAV" stream uses at most
+ * 128 object chunks (each a record of up to 65,535 bytes and coded data of
+ * up to 65,535 more: 16 MiB in all), 128 frame chunks of up to 65,538 bytes
+ * (8 MiB) and its header, tables and end chunks; a "ZAM" file is far smaller.
+ * Readers refuse larger files before reading them whole. */
+#define ZAM_MAX_FILE_SIZE (32L * 1024 * 1024)
 
 /* Stream kinds (the front end's kind byte). */
 enum zam_kind {
