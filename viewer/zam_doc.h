@@ -1,6 +1,8 @@
 // The viewer's document: opening a file decodes every frame up front into
 // bitmap images with the colour table of the file, and keeps one delay per
-// frame and the header properties. The document never writes a file.
+// frame and the header properties. The decoding, palettes and delays are the
+// animation core's (animation/); the document makes the images and shows the
+// messages. The document never writes a file.
 //
 // The Base* hooks stand for the application framework's own steps; the Qt
 // layer overrides them when it wraps the document.
@@ -39,7 +41,7 @@ public:
     static constexpr long kPrepareCallLimit = ZAM_PREPARE_CALL_LIMIT;
 
     // Called once for each decoded frame with the whole zero-filled frame
-    // buffer as DecodeFrame left it, before the frame becomes an image.
+    // buffer as the decoder left it, before the frame becomes an image.
     using FrameObserver =
         std::function<void(int index, const std::uint8_t* frameBuffer, std::size_t frameBufferSize)>;
 

@@ -208,8 +208,9 @@ TEST(AnimationFailure, SaysWhatFailedAndWhy)
         const zam::Animation animation = zam::Animation::OpenFile((dir / c.name).c_str());
         ASSERT_TRUE(animation);
         EXPECT_FALSE(animation.Ok());
-        if (c.status >= 0)
+        if (c.status >= 0) {
             EXPECT_EQ(animation.Status(), c.status);
+        }
         EXPECT_EQ(animation.Message(), c.message);
         EXPECT_TRUE(std::regex_match(std::string(animation.Cause()), std::regex(c.cause))) << animation.Cause();
         EXPECT_EQ(animation.HeaderRead(), c.headerRead);
@@ -219,7 +220,8 @@ TEST(AnimationFailure, SaysWhatFailedAndWhy)
             // The frames before the first that failed stay.
             EXPECT_EQ(info.stage, ZAM_STAGE_FRAME);
             EXPECT_EQ(animation.DecodedFrames(), info.frame);
-            EXPECT_FALSE(animation.Frame(info.frame - 1).empty() && info.frame > 0);
+            for (int i = 0; i < info.frame; ++i)
+                EXPECT_FALSE(animation.Frame(i).empty()) << i;
             EXPECT_TRUE(animation.Frame(info.frame).empty());
         } else {
             EXPECT_EQ(animation.DecodedFrames(), 0);

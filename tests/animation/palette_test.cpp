@@ -230,6 +230,18 @@ TEST(DefaultPalette, OtherBitCountsLeaveTheTable)
     }
 }
 
+// The files tried for the 4-bit palette: the current folder, beside the
+// program, then where installing puts it; a path given replaces them.
+TEST(GreyPaletteSearch, CurrentFolderThenProgramThenInstalledDataFolder)
+{
+    const std::filesystem::path name = kGreyPaletteFileName;
+    EXPECT_EQ(GreyPaletteCandidates(),
+              (std::vector<std::filesystem::path>{name, ProgramDirectory() / name,
+                                                   std::filesystem::path(ZAM_EXPECTED_DATA_DIR) / name}));
+    EXPECT_EQ(ProgramDirectory(), std::filesystem::path(ZAM_PROGRAM_DIR));
+    EXPECT_EQ(GreyPaletteCandidates("/elsewhere/my.pal"), std::vector<std::filesystem::path>{"/elsewhere/my.pal"});
+}
+
 // Where the 4-bit palette comes from: the first of the candidate files that
 // opens (the current directory before the program's), else the built-in
 // ramp; entries 16..255 are white in every case.

@@ -655,6 +655,35 @@ TEST_F(ZamtoolTav, FramesAreComposedAndObjectsAreThere)
     EXPECT_EQ(ReadBytes(dir / "out" / "object-001.raw"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The scan alone gives the objects: a frame that places an object no stream
+// can have fails the frames, not the objects.
+TEST_F(ZamtoolTav, ObjectsComeOutOfAStreamWhoseFramesFail)
+{
+    TavWriter w;
+    w.Header(TavJoin({TavImageRecord(16, 16, 8, 0), TavFramesRecord(2)}));
+    w.Object({.index = 1, .width = 3, .height = 3, .coding = 0}, TavRangeEncode({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    w.Frame(7, {TavPlaceCommand({.object = 1})});
+    WriteBytes(dir / "broken.tav", w.Frame(7, {TavPlaceCommand({.object = 128})}).End().Bytes());
+
+    ToolRun objects = Zamtool({"objects", "broken.tav", "-o", "out", "--raw"});
+    ASSERT_EQ(objects.status, 0) << objects.err;
+    EXPECT_EQ(objects.out, "broken.tav: 1 object written to out\n");
+    EXPECT_EQ(ReadBytes(dir / "out" / "object-001.raw"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    ToolRun frames = Zamtool({"frames", "broken.tav", "-o", "frames"});
+    EXPECT_EQ(frames.status, 1);
+    EXPECT_EQ(frames.err.rfind("zamtool: broken.tav: ZAM Decoding fail: frame 1: ", 0), 0u) << frames.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames"));
+
+    ToolRun info = Zamtool({"info", "--json", "broken.tav"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("\"objects\": [{\"index\": 1, \"width\": 3, \"height\": 3, \"coding\": 0, "
+                            "\"keyColour\": 0, \"decoded\": true}], \"error\": {\"message\": \"ZAM Decoding fail\", "
+                            "\"cause\": \"frame 1: "),
+              std::string::npos)
+        << info.out;
+}
+
 TEST_F(ZamtoolTav, ObjectsOfEveryTavSample)
 {
     std::vector<std::filesystem::path> samples;
