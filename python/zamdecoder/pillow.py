@@ -45,7 +45,9 @@ class _AnimationImageFile(ImageFile.ImageFile):
 
     def _show_frame(self):
         self.info["duration"] = self._animation.durations_ms[self._frame]
-        self.tile = [("raw", (0, 0) + self.size, 0, ("P", 0, 1))]
+        # A bare raw mode: with (mode, stride, orientation) Pillow would map
+        # the file itself, which holds the coded stream, not these pixels.
+        self.tile = [("raw", (0, 0) + self.size, 0, "P")]
 
     def seek(self, frame):
         if not self._seek_check(frame):

@@ -38,7 +38,7 @@ def build_with_pkg_config(args):
     libs = pkg_config("--libs") + ["-Wl,-rpath," + pkg_config("--variable=libdir")[0]]
     programs = []
     for compiler, standard, source in (("cc", "-std=c99", "zaminfo.c"),
-                                       ("c++", "-std=c++17", "zaminfo.cpp")):
+                                       ("c++", "-std=c++20", "zaminfo.cpp")):
         program = os.path.join(args.work, os.path.splitext(source)[0] + "-" + compiler)
         subprocess.run([compiler, standard, *WARNINGS, *flags,
                         os.path.join(args.examples, source), "-o", program, *libs], check=True)
