@@ -1,6 +1,6 @@
 # ---------------------------------------------------------------------------
 # Debian packages with CPack (cpack -G DEB in a build configured with
-# -DCMAKE_INSTALL_PREFIX=/usr), split as Debian splits such a project: one
+# -DCMAKE_INSTALL_PREFIX=/usr, which CPack checks), split as Debian splits such a project: one
 # package for each install component below. Dependencies on other packages
 # come from dpkg-shlibdeps; the desktop's caches (MIME, desktop entries,
 # icons, gdk-pixbuf loaders, manual pages) are refreshed by the file triggers
@@ -15,7 +15,11 @@ set(zam_deb_packages
   "Unspecified|zamview|graphics|viewer for ZAM animations and TAV streams"
   "library|libzamdecoder1|libs|decoding library for ZAM animations and TAV streams"
   "development|libzamdecoder-dev|libdevel|decoding library for ZAM animations and TAV streams - development files"
-  "python|python3-zamdecoder|python|Python module for ZAM animations and TAV streams, with a Pillow plugin")
+)
+if(ZAM_PYTHON_INSTALL_DIR)
+  list(APPEND zam_deb_packages
+    "python|python3-zamdecoder|python|Python module for ZAM animations and TAV streams, with a Pillow plugin")
+endif()
 
 set(zam_deb_about "ZAM files (version 1 one-bit, version 2 four greys) and TAV streams (1, 2, 4 or
 8 bits with a palette) are the little animated images made for mobile
@@ -53,13 +57,19 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_STRIP_FILES ON)
 set(zam_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 
-# Every package carries its copyright and changelog in /usr/share/doc; they
-# are installed only with their component (for CPack), not by a plain install.
+# Every package carries its copyright and changelog in /usr/share/doc and its
+# lintian overrides; they are made here and added to the staged packages by
+# CPack (deb/package_docs.cmake), never installed by a plain install.
+set(CPACK_ZAM_DEB_DIR ${CMAKE_BINARY_DIR}/deb)
 set(ZAM_DEB_VERSION ${zam_deb_version})
 string(TIMESTAMP ZAM_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)  # SOURCE_DATE_EPOCH when set
-configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${CMAKE_BINARY_DIR}/deb/changelog.Debian @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${CPACK_ZAM_DEB_DIR}/changelog.Debian @ONLY)
 find_program(ZAM_GZIP gzip REQUIRED)
-execute_process(COMMAND ${ZAM_GZIP} -9nf ${CMAKE_BINARY_DIR}/deb/changelog.Debian)
+execute_process(COMMAND ${ZAM_GZIP} -9nf ${CPACK_ZAM_DEB_DIR}/changelog.Debian)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CPACK_ZAM_DEB_DIR}/copyright COPYONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/package_docs.cmake)
+set(CPACK_ZAM_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/deb/check_prefix.cmake)
 
 set(CPACK_COMPONENTS_ALL)
 foreach(entry IN LISTS zam_deb_packages)
@@ -73,8 +83,6 @@ foreach(entry IN LISTS zam_deb_packages)
   set(CPACK_DEBIAN_${key}_PACKAGE_NAME ${package})
   set(CPACK_DEBIAN_${key}_PACKAGE_SECTION ${section})
   set(CPACK_DEBIAN_${key}_DESCRIPTION "${summary}\n${zam_deb_description_${component}}")
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CMAKE_BINARY_DIR}/deb/changelog.Debian.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   # lintian's overrides: the tags every package has, then the package's own.
   set(overrides)
   foreach(source all ${package})
@@ -88,9 +96,7 @@ foreach(entry IN LISTS zam_deb_packages)
       endforeach()
     endif()
   endforeach()
-  file(WRITE ${CMAKE_BINARY_DIR}/deb/overrides/${package} "${overrides}")
-  install(FILES ${CMAKE_BINARY_DIR}/deb/overrides/${package}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component} EXCLUDE_FROM_ALL)
+  file(WRITE ${CPACK_ZAM_DEB_DIR}/overrides/${package} "${overrides}")
 endforeach()
 
 # Dependencies between the packages, beside what dpkg-shlibdeps finds.

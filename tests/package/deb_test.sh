@@ -2,13 +2,25 @@
 # The Debian packages as a user meets them: made by CPack from this build,
 # their control data and contents, installed with dpkg into a scratch root and
 # used from there, purged again, and lintian's verdict (no error).
-#   deb_test.sh BUILD WORK SAMPLES EXAMPLES
+#   deb_test.sh SOURCE BUILD WORK
 set -euo pipefail
-build=$1 work=$2 samples=$3 examples=$4
+source=$1 build=$2 work=$3
+samples=$source/samples examples=$source/examples
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [ "$(cache CMAKE_INSTALL_PREFIX)" != /usr ]; then
+  # Packages come from a build for /usr: the test keeps one of its own.
+  tree=$work.tree
+  cmake -S "$source" -B "$tree" -G "$(cache CMAKE_GENERATOR)" -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_BUILD_TYPE=Release -DZAM_TESTS=OFF -DZAM_GUI="$(cache ZAM_GUI)" \
+    -DZAM_PYTHON="$(cache ZAM_PYTHON)" > "$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; fail "configure a build for /usr"; }
+  cmake --build "$tree" -j 8 > "$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "build for /usr"; }
+  build=$tree
+fi
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/debs" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack"; }
 cd "$work/debs"
