@@ -88,6 +88,11 @@ def main():
     else:
         programs = build_with_cmake(args, static=args.how == "cmake-static")
     for program in programs:
+        needed = subprocess.run(["objdump", "-p", program], check=True, capture_output=True,
+                                text=True).stdout
+        if ("libzamdecoder.so.1" in needed) == (args.how == "cmake-static"):
+            sys.exit("%s: linked %s the shared library" % (
+                program, "to" if args.how == "cmake-static" else "without"))
         check_program(program, args.work)
     print("%s: %d programs checked on %d samples" % (args.how, len(programs),
                                                       len(reference.sample_paths())))
