@@ -85,7 +85,8 @@ export class Chromium {
       this.#child.kill();
       await exited;
     }
-    rmSync(this.#userDataDir, { recursive: true, force: true });
+    // Its helper processes may still be writing there for a moment.
+    rmSync(this.#userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 
   #dispatch(message) {
@@ -177,6 +178,13 @@ export class Page {
     const { root } = await this.send('DOM.getDocument', { depth: 0 });
     const { nodeId } = await this.send('DOM.querySelector', { nodeId: root.nodeId, selector });
     await this.send('DOM.setFileInputFiles', { nodeId, files });
+  }
+
+  // Drags files from the desktop and drops them at (x, y).
+  async dropFiles(files, x, y) {
+    const data = { items: [], files, dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await this.send('Input.dispatchDragEvent', { type, x, y, data });
   }
 
   async screenshot() {

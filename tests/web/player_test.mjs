@@ -230,6 +230,14 @@ async function fileChooser(chromium) {
   const widest = samples.reduce((best, s, i) => (s.info.width > samples[best].info.width ? i : best), 0);
   await checkZoom(page, widest, samples[widest]);
   await checkSaveFrame(page, 0, samples[0]);
+
+  const dropped = samples[samples.length - 1];
+  await page.dropFiles([dropped.file], 200, 200);
+  await page.waitFor(`document.querySelectorAll('.card').length === ${given.length + 1} &&
+                      document.querySelectorAll('.card.loading').length === 0`);
+  const last = await page.evaluate(`(() => { const card = ${cardExpr(given.length)};
+    return [card.querySelector('[data-part=name]').textContent, card.dataset.state]; })()`);
+  check(last[0] === dropped.name && last[1] === 'playing', `a dropped file plays in a new card: ${last}`);
   check(page.errors.length === 0, `no errors in the page: ${page.errors.join('; ')}`);
 }
 
