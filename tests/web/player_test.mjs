@@ -103,9 +103,20 @@ const frameOf = async (page, i) => Number.parseInt((await counterOf(page, i)).ma
 async function checkFramesByStepping(page, index, sample) {
   const { name, frames, info } = sample;
   const canvas = `${cardExpr(index)}.querySelector('canvas')`;
+  const state = () => page.evaluate(`${cardExpr(index)}.dataset.state`);
   await page.evaluate(`${cardExpr(index)}.focus()`);
+  // A play-once animation may have ended by now: space plays it again first.
+  if (await state() === 'ended') {
+    await page.press(' ');
+    check(await state() === 'playing', `${name}: space plays an ended animation again`);
+  }
   await page.press(' ');
-  check(await page.evaluate(`${cardExpr(index)}.dataset.state`) === 'paused', `${name}: space pauses`);
+  let now = await state();
+  if (now === 'playing') {  // it ended just before the key, which played it again
+    await page.press(' ');
+    now = await state();
+  }
+  check(now === 'paused', `${name}: space pauses`);
   let frame = await frameOf(page, index);
   for (let n = 0; n <= frames.length; n++) {
     const difference = firstDifference(await canvasRgba(page, canvas), frames[frame], info.width);
