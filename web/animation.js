@@ -4,10 +4,12 @@
 // properties the information dialog shows. Nothing leaves the browser.
 import createZamDecoder from './zamdecoder.js';
 
-// No stream of these formats is larger; bigger files are refused unread.
-export const ZAM_MAX_FILE_SIZE = 16 * 1024 * 1024;
 export const ZAM_ERROR_FILE_OPEN = 240;
+export const ZAM_ERROR_NO_MEMORY = 241;
+// The document's messages for a file that cannot be read, and for memory
+// that cannot be had.
 const ZAM_FILE_OPEN_MESSAGE = 'File open error!';
+const ZAM_NO_MEMORY_MESSAGE = 'ZAM Decoding ERROR';
 
 let zamModulePromise = null;
 
@@ -31,101 +33,72 @@ function zamFailure(status, message, cause) {
   return Object.assign(zamEmptyAnimation(), { status, message, cause });
 }
 
-// The decoder objects' five operations, driven as the viewer's document
-// drives them.
-const WORK_BUFFER1 = 65536, WORK_BUFFER2 = 34000, FRAME_BUFFER = 65536, DELAYS = 256;
-const PREPARE_CALL_LIMIT = 1000000;
-
-function zamDefaultPalette(bitsPerPixel, palette) {
-  palette.fill(255);
-  const grey = (i, level) => palette.fill(level, 3 * i, 3 * i + 3);
-  if (bitsPerPixel === 1) grey(1, 0);
-  if (bitsPerPixel === 2) [255, 192, 128, 0].forEach((level, i) => grey(i, level));
-  if (bitsPerPixel === 4) for (let i = 0; i < 16; i++) grey(i, 255 - 17 * i);
-  if (bitsPerPixel === 8) {
-    const levels3 = [0, 36, 73, 109, 146, 182, 219, 255], levels2 = [0, 85, 170, 255];
-    for (let i = 0; i < 256; i++)
-      palette.set([levels3[i >> 5], levels3[(i >> 2) & 7], levels2[i & 3]], 3 * i);
-  }
-}
-
-function zamUnpack(packed, width, height, bitsPerPixel) {
-  const pixels = new Uint8Array(width * height);
-  const perByte = 8 / bitsPerPixel, mask = (1 << bitsPerPixel) - 1;
-  const rowBytes = width * bitsPerPixel / 8;
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width; x++) {
-      const byte = packed[y * rowBytes + Math.floor(x / perByte)];
-      pixels[y * width + x] = (byte >> (8 - bitsPerPixel * (x % perByte + 1))) & mask;
-    }
-  return pixels;
-}
-
 // Opens an animation from the bytes of a file (a Uint8Array or ArrayBuffer).
 export async function openZamAnimation(data) {
   const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
   const M = await loadZamDecoder();
-  const decoderSize = M._zam_decoder_size();
-  const total = bytes.length + 16 + decoderSize + WORK_BUFFER1 + WORK_BUFFER2 + FRAME_BUFFER + 4 * (DELAYS + 8);
-  const block = M._malloc(total);
-  if (!block) return zamFailure(241, 'ZAM Decoding ERROR', 'memory for the frames cannot be had');
+  const noMemory = () => zamFailure(ZAM_ERROR_NO_MEMORY, ZAM_NO_MEMORY_MESSAGE,
+                                    M.UTF8ToString(M._zam_error_text(ZAM_ERROR_NO_MEMORY)));
+  const file = M._malloc(Math.max(bytes.length, 1));
+  if (!file) return noMemory();
+  M.HEAPU8.set(bytes, file);
+  const handle = M._zam_animation_open_memory(file, bytes.length, 0);
+  M._free(file);
+  if (!handle) return noMemory();
   try {
-    const storage = (block + 15) & ~15;
-    const decoder = M._zam_decoder_init(storage, decoderSize);
-    const file = storage + decoderSize;
-    const work1 = file + bytes.length + (16 - bytes.length % 16) % 16;
-    const work2 = work1 + WORK_BUFFER1, frame = work2 + WORK_BUFFER2;
-    const ints = frame + FRAME_BUFFER, delays = ints + 32;
-    M.HEAPU8.set(bytes, file);
-    const animation = zamEmptyAnimation();
-    const cause = () => M.UTF8ToString(M._zam_error_text(M._zam_last_error(decoder)));
-    const int = (i) => M.HEAP32[(ints >> 2) + i];
-
-    if (M._zam_read_header(decoder, file, bytes.length, ints, ints + 4, ints + 8, ints + 12,
-                           delays, DELAYS, ints + 16, ints + 20) !== 1)
-      return Object.assign(animation, { status: M._zam_last_error(decoder), message: 'ZAM Decoding fail!', cause: cause() });
-    Object.assign(animation, {
-      headerRead: true, kind: M._zam_detect(file, bytes.length),
-      frameCount: int(0), width: int(1) || 256, height: int(2) || 256, variableDelay: int(3) !== 0,
-      bitsPerPixel: int(4), loop: int(5) === 0,
-      compression: bytes.length > 4 && (bytes[4] === 1 || bytes[4] === 2) ? bytes[4] : 0,
-    });
-    const headerDelays = Array.from(M.HEAP32.subarray(delays >> 2, (delays >> 2) + DELAYS));
-
-    M._zam_init(decoder, work1, WORK_BUFFER1, work2, WORK_BUFFER2, animation.width, animation.height);
-    let prepared = 0;
-    for (let calls = 0; prepared === 0 && calls < PREPARE_CALL_LIMIT; calls++)
-      prepared = M._zam_prepare(decoder, file, bytes.length);
-    if (prepared <= 0)
-      return Object.assign(animation, { status: M._zam_last_error(decoder), message: 'ZAM Decoding ERROR', cause: cause() });
-
-    const table = M._zam_get_palette(decoder, ints + 24);
-    animation.paletteKind = int(6);
-    zamDefaultPalette(animation.bitsPerPixel, animation.palette);
-    if (animation.paletteKind === 1 && table) animation.palette.set(M.HEAPU8.subarray(table, table + 768));
-    animation.colourCount = 1 << animation.bitsPerPixel;
-
-    const { width, height, bitsPerPixel } = animation;
-    for (let i = 0; i < animation.frameCount; i++) {
-      M.HEAPU8.fill(0, frame, frame + FRAME_BUFFER);
-      if (!M._zam_decode_frame(decoder, file, bytes.length, frame, FRAME_BUFFER, i))
-        return Object.assign(animation, { status: M._zam_last_error(decoder), message: 'ZAM Decoding fail', cause: cause() });
-      animation.frames.push(zamUnpack(M.HEAPU8.subarray(frame, frame + FRAME_BUFFER), width, height, bitsPerPixel));
-      const delay = bitsPerPixel !== 1 && animation.variableDelay && i < DELAYS ? headerDelays[i] : headerDelays[0];
-      animation.delays.push(delay);
-      animation.durations.push(delay * 100);
-    }
-    return animation;
+    return zamReadAnimation(M, handle);
   } finally {
-    M._free(block);
+    M._zam_animation_free(handle);
   }
+}
+
+// Copies out of the module what the page plays and shows. The heap may grow
+// (and move) at any call, so it is looked up afresh after each.
+function zamReadAnimation(M, handle) {
+  const text = (f) => M.UTF8ToString(f(handle));
+  const animation = Object.assign(zamEmptyAnimation(), {
+    status: M._zam_animation_status(handle),
+    message: text(M._zam_animation_message),
+    cause: text(M._zam_animation_cause),
+    headerRead: M._zam_animation_header_read(handle) === 1,
+  });
+  if (!animation.headerRead) return animation;
+  Object.assign(animation, {
+    kind: M._zam_animation_kind(handle),
+    width: M._zam_animation_width(handle),
+    height: M._zam_animation_height(handle),
+    bitsPerPixel: M._zam_animation_bits_per_pixel(handle),
+    frameCount: M._zam_animation_frame_count(handle),
+    loop: M._zam_animation_loop(handle) === 1,
+    variableDelay: M._zam_animation_variable_delay(handle) !== 0,
+    paletteKind: M._zam_animation_palette_kind(handle),
+    compression: M._zam_animation_compression(handle),
+    colourCount: M._zam_animation_colour_count(handle),
+  });
+  const palette = M._zam_animation_palette(handle);
+  if (palette) animation.palette.set(M.HEAPU8.subarray(palette, palette + 768));
+  const pixels = animation.width * animation.height;
+  const decoded = M._zam_animation_decoded_frames(handle);
+  for (let i = 0; i < decoded; i++) {
+    const frame = M._zam_animation_frame(handle, i);
+    animation.frames.push(M.HEAPU8.slice(frame, frame + pixels));
+    animation.delays.push(M._zam_animation_delay_ticks(handle, i));
+    animation.durations.push(M._zam_animation_duration_ms(handle, i));
+  }
+  return animation;
+}
+
+// No stream of these formats is larger: a larger file is read only that far
+// (and one byte more, which makes the library refuse it).
+async function zamMaxFileSize() {
+  return (await loadZamDecoder())._zam_web_max_file_size();
 }
 
 // Reads a File (from a file chooser or a drop) and opens it.
 export async function openZamFile(file) {
   let bytes;
   try {
-    bytes = await file.slice(0, ZAM_MAX_FILE_SIZE + 1).arrayBuffer();
+    bytes = await file.slice(0, await zamMaxFileSize() + 1).arrayBuffer();
   } catch (error) {
     return zamFailure(ZAM_ERROR_FILE_OPEN, ZAM_FILE_OPEN_MESSAGE, `the file cannot be read (${error.message})`);
   }
@@ -154,5 +127,6 @@ export async function fetchZamAnimation(url) {
   } catch (error) {
     return zamFailure(ZAM_ERROR_FILE_OPEN, ZAM_FILE_OPEN_MESSAGE, `${href} cannot be fetched: ${error.message}`);
   }
-  return openZamAnimation(bytes.byteLength > ZAM_MAX_FILE_SIZE ? bytes.slice(0, ZAM_MAX_FILE_SIZE + 1) : bytes);
+  const most = await zamMaxFileSize();
+  return openZamAnimation(bytes.byteLength > most ? bytes.slice(0, most + 1) : bytes);
 }

@@ -11,3 +11,9 @@ ZAM_API const char* zam_web_version(void)
     return ZAM_WEB_STRING(ZAM_VERSION_MAJOR) "." ZAM_WEB_STRING(ZAM_VERSION_MINOR) "." ZAM_WEB_STRING(
         ZAM_VERSION_PATCH);
 }
+
+/* ZAM_MAX_FILE_SIZE: the page reads no more of a file than this and a byte. */
+ZAM_API long zam_web_max_file_size(void)
+{
+    return ZAM_MAX_FILE_SIZE;
+}

@@ -28,7 +28,10 @@ export class Chromium {
     ];
     if (fileAccess) args.push('--allow-file-access-from-files');
     if (process.getuid?.() === 0) args.push('--no-sandbox');
-    browser.#child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // In a process group of its own, so that close() can end its helpers too.
+    browser.#child = spawn(executable, args, {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true,
+    });
     let stderr = '';
     browser.#child.stdio[2].on('data', (chunk) => { stderr = (stderr + chunk).slice(-4000); });
     let buffered = '';
@@ -85,8 +88,14 @@ export class Chromium {
       this.#child.kill();
       await exited;
     }
-    // Its helper processes may still be writing there for a moment.
-    rmSync(this.#userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    try {
+      process.kill(-this.#child.pid, 'SIGKILL');
+    } catch { /* no helper is left */ }
+    try {
+      rmSync(this.#userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      console.warn(`chromium's profile ${this.#userDataDir} stays: ${error.message}`);
+    }
   }
 
   #dispatch(message) {

@@ -9,7 +9,7 @@ export function zamtoolInfo(zamtool, file) {
   return JSON.parse(execFileSync(zamtool, ['info', '--json', '--quiet', file], { encoding: 'utf8' }));
 }
 
-// The line zamtool prints for a file it cannot open, without "zamtool: FILE: ".
+// What zamtool says of a file it cannot open ("message: cause"), without "zamtool: FILE: ".
 export function zamtoolFailure(zamtool, file) {
   const run = spawnSync(zamtool, ['info', '--quiet', file], { encoding: 'utf8' });
   if (run.status !== 1) throw new Error(`zamtool info ${file} exited ${run.status}, expected 1`);

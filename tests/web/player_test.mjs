@@ -62,6 +62,9 @@ const broken = [
   brokenFile('cut-short.zam', readFileSync(join(options.samples, 'cover.zam')).subarray(0, 40)),
   brokenFile('not-a-zam.zam', 'This is a text file.\n'),
   brokenFile('cut-short.tav', readFileSync(join(options.samples, 'objects-8bpp.tav')).subarray(0, 600)),
+  // Larger than any stream: the page reads no more of it than the library may take.
+  brokenFile('too-large.zam', Buffer.concat([readFileSync(join(options.samples, 'walk.zam')),
+                                             Buffer.alloc(40 * 1024 * 1024)])),
 ];
 const kinds = new Set(samples.map(({ info }) => `${info.format}/${info.bitsPerPixel}`));
 check(['zam1/1', 'zam2/2', 'tav/1', 'tav/2', 'tav/4', 'tav/8'].every((k) => kinds.has(k)),
@@ -221,10 +224,7 @@ async function fileChooser(chromium) {
   broken.forEach((file, b) => {
     const card = cards[samples.length + b];
     check(card.broken && card.message !== '', `${file.name}: shown as broken (${card.message})`);
-    // zamtool prints the same message, and the cause when it names one.
-    const agrees = file.failure.startsWith(card.message) &&
-                   (file.failure === card.message || file.failure.includes(card.cause));
-    check(agrees && card.cause !== '',
+    check(file.failure === `${card.message}: ${card.cause}`,
           `${file.name}: "${card.message}" "${card.cause}", zamtool says "${file.failure}"`);
   });
   // The broken files stop nothing else.
