@@ -45,6 +45,7 @@ export class ZamPlayerElement extends HTMLElement {
   #canvas;
   #error;
   #load = 0;
+  #resume = false;
 
   constructor() {
     super();
@@ -64,10 +65,14 @@ export class ZamPlayerElement extends HTMLElement {
   get canvas() { return this.#canvas; }
 
   connectedCallback() {
-    if (!this.playback && this.getAttribute('src')) this.#open();
+    if (this.#resume) this.playback.play();
+    else if (!this.playback && this.getAttribute('src')) this.#open();
+    this.#resume = false;
   }
 
+  // Off the page it stops its timer; put back, it plays on where it was.
   disconnectedCallback() {
+    this.#resume = this.playback?.playing ?? false;
     this.playback?.pause();
   }
 
