@@ -103,7 +103,10 @@ TEST_F(ShellTest, ADocumentWindowShowsTheDocumentMenus)
     const QString recent = App().RecentFiles().MenuText(0, QDir::currentPath());
     EXPECT_EQ(MenuBarText(*Main().menuBar()),
               "&File[&Open...\tCtrl+O|&Close|-|ZAM Information|-|" + recent + "|-|E&xit] "
-              "&Zoom[Zoom In\t(+)|Zoom Out\t(-)] &View[&Toolbar|&Status Bar] "
+              "&Zoom[Zoom In\t(+)|Zoom Out\t(-)] "
+              "&Playback[&Pause|Play &Again|-|Step &Forward|Step &Back|F&irst Frame|&Last Frame|-|"
+              "&Slower|Fas&ter|&Normal Speed] "
+              "&View[&Toolbar|&Status Bar] "
               "&Window[&New Window|&Cascade|&Tile|&Arrange Icons|Close All] "
               "&Help[&About ZAMMultiView...]");
     Main().CommandAction(57602)->trigger();  // File > Close
@@ -258,7 +261,7 @@ TEST_F(ShellTest, CtrlSLeavesTheFileAsItWas)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-TEST_F(ShellTest, CtrlOAsksForAZamFileFirstAndAnyFileSecond)
+TEST_F(ShellTest, CtrlOAsksForZamAndTavFilesThenZamFilesThenAnyFile)
 {
     ASSERT_TRUE(Start());
     Main().activateWindow();
@@ -270,7 +273,8 @@ TEST_F(ShellTest, CtrlOAsksForAZamFileFirstAndAnyFileSecond)
     });
     QTest::keyClick(&Main(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(answer.answered);
-    EXPECT_EQ(filters, (QStringList{"zam file(*.zam)", "All files (*)"}));
+    EXPECT_EQ(filters, (QStringList{"ZAM and TAV files (*.zam *.tav)", "zam file(*.zam)",
+                                    "All files (*)"}));
     EXPECT_TRUE(Frames().empty());
 }
 
