@@ -145,7 +145,7 @@ void CMainFrame::CreateActions()
             &QAction::triggered, this, &CMainFrame::OnWindowNew);
     connect(MakeAction(ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", tr("&Cascade"),
                        tr("Arrange the windows so that they overlap")),
-            &QAction::triggered, m_pMdiArea, &QMdiArea::cascadeSubWindows);
+            &QAction::triggered, this, &CMainFrame::OnWindowCascade);
     connect(MakeAction(ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", tr("&Tile"),
                        tr("Arrange the windows side by side")),
             &QAction::triggered, m_pMdiArea, &QMdiArea::tileSubWindows);
@@ -433,24 +433,50 @@ void CMainFrame::CascadeFrames(const QList<CChildFrame*>& frames)
     // Once the main window is up and its client area has its size: files of
     // the command line open before it is shown.
     QTimer::singleShot(0, this, [this, guarded] {
-        // Each next frame a caption lower and to the right; a column that
-        // would leave the client area starts again at the top, further right.
-        const int step = CZAMMultiView::kFrameOffsetY;
-        const QSize area = m_pMdiArea->viewport()->size();
-        int column = 0;
-        QPoint at(0, 0);
+        QList<CChildFrame*> live;
         for (CChildFrame* frame : guarded) {
-            if (!frame || frame->IsBeingDestroyed())
-                continue;
-            const QSize size = WindowRect(*frame).size();
-            if (at.y() > 0 && at.y() + size.height() > area.height()) {
-                column += step;
-                at = QPoint(column, 0);
-            }
-            frame->move(at);
-            at += QPoint(step, step);
+            if (frame && !frame->IsBeingDestroyed())
+                live.append(frame);
         }
+        PlaceInCascade(live);
     });
+}
+
+void CMainFrame::OnWindowCascade()
+{
+    // The window on top stays on top, at the end of the cascade.
+    QList<CChildFrame*> frames;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (frame && !frame->IsBeingDestroyed() && frame->isVisible())
+            frames.append(frame);
+    }
+    PlaceInCascade(frames);
+}
+
+void CMainFrame::PlaceInCascade(const QList<CChildFrame*>& frames)
+{
+    // Each next frame a caption lower and to the right, at the size of its
+    // picture and zoom (the MDI client's own cascade would widen small ones
+    // to their caption's buttons); a column that would leave the client area
+    // starts again at the top, further right.
+    const int step = CZAMMultiView::kFrameOffsetY;
+    const QSize area = m_pMdiArea->viewport()->size();
+    int column = 0;
+    QPoint at(0, 0);
+    for (CChildFrame* frame : frames) {
+        if (frame->isMaximized() || frame->isMinimized())
+            frame->showNormal();
+        QSize size = WindowRect(*frame).size();
+        if (CZAMMultiView* view = frame->GetView(); view && view->HasFrames())
+            size = view->ZoomedClientSize() + size - ClientRect(*frame).size();
+        if (at.y() > 0 && at.y() + size.height() > area.height()) {
+            column += step;
+            at = QPoint(column, 0);
+        }
+        frame->setGeometry(QRect(at, size));
+        at += QPoint(step, step);
+    }
 }
 
 void CMainFrame::OnUpdateFrameTitle()

@@ -53,6 +53,8 @@ public:
     void CascadeFrames(const QList<CChildFrame*>& frames);
 
     void OnWindowNew();
+    // Window > Cascade: overlapping, each window at its picture times its zoom.
+    void OnWindowCascade();
     void OnWindowArrangeIcons();
     void OnWindowCloseAll();
     // "More Windows...": every window in a chooser.
@@ -79,6 +81,7 @@ private:
     void ShowMenu(bool documentMenu);
     void OnUpdateFrameTitle();
     void FillWindowList(QMenu* menu);
+    void PlaceInCascade(const QList<CChildFrame*>& frames);
     // Runs fn on the active view, when there is one.
     template <typename Fn>
     void WithActiveView(Fn fn);
