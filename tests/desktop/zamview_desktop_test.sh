@@ -53,7 +53,7 @@ for _ in $(seq 200); do
   [ -n "$main" ] && break
   sleep 0.1
 done
-[ -n "$main" ] || { gdb -p "${pids[1]}" -batch -ex "thread apply all bt" > "$out/gdb.txt" 2>&1; fail "no main window"; }
+[ -n "$main" ] || { import -window root "$out/no-main-window.png" || true; fail "no main window"; }
 timeout 10 bash -c "until xdotool getwindowname $main | grep -q 'layers.zam'; do sleep 0.1; done" ||
   fail "layers.zam did not open"
 
