@@ -46,7 +46,11 @@ DocReloadResult DocReloadFile(CZAMMultiViewDoc& document, const std::string& pat
     DocReloadResult result;
     if (!opened) {
         const std::vector<std::string> messages = held.Messages();
-        result.message = messages.empty() ? std::string() : messages.front();
+        const std::vector<std::string> details = held.Details();
+        if (!messages.empty()) {
+            result.message = messages.front();
+            result.detail = details.front();
+        }
         return result;
     }
     DocAdoptContents(document, fresh);

@@ -10,8 +10,10 @@ class CZAMMultiViewDoc;
 
 struct DocReloadResult {
     bool reloaded = false;
-    // The document's message when it did not decode (its text exactly).
+    // The document's message when it did not decode (its text exactly), and
+    // the cause behind it.
     std::string message;
+    std::string detail;
 };
 
 // Decodes path afresh through frontEnd (null: the decoding library) with the

@@ -278,7 +278,7 @@ void CMultiDocTemplate::ReloadRecord(DocRecord& record)
         if (!record.brokenSaid && !result.message.empty()) {
             record.brokenSaid = true;
             // Last: the record may close while the message is up.
-            ShowMessage(result.message);
+            ShowMessage(result.message, result.detail);
         }
         return;
     }
