@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 #include "child_frame.h"
 #include "doc_template.h"
 #include "main_frame.h"
+#include "platform/message_sink.h"
 #include "zam_doc.h"
 
 // The icons live in a static library, whose resources the linker keeps only
@@ -82,9 +84,20 @@ int CZAMMultiViewApp::OpenDocumentFiles(const QStringList& paths)
 {
     int opened = 0;
     QList<CChildFrame*> newFrames;
+    // The messages wait until every file was tried, and then name their files.
+    std::vector<FileMessage> failures;
     for (const QString& path : paths) {
         const std::vector<CZAMMultiViewDoc*> before = m_pDocTemplate->Documents();
-        CZAMMultiViewDoc* doc = OpenDocumentFile(path);
+        RecordingMessageSink held;
+        CZAMMultiViewDoc* doc = nullptr;
+        {
+            const ScopedMessageSink quiet(held);
+            doc = OpenDocumentFile(path);
+        }
+        const std::vector<std::string> texts = held.Messages();
+        const std::vector<std::string> details = held.Details();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            failures.push_back({QFileInfo(path).fileName().toStdString(), texts[i], details[i]});
         if (!doc)
             continue;
         ++opened;
@@ -94,6 +107,8 @@ int CZAMMultiViewApp::OpenDocumentFiles(const QStringList& paths)
     // A single file opens where its view puts it.
     if (newFrames.size() > 1)
         m_pMainFrame->CascadeFrames(newFrames);
+    if (!failures.empty())
+        CurrentMessageSink().ShowFileMessages(failures);
     return opened;
 }
 
@@ -143,7 +158,7 @@ void CZAMMultiViewApp::OnOpenRecentFile(int index)
         return;
     const QString path = m_recentFiles.Files().at(index);
     // An entry that no longer opens leaves the list.
-    if (!OpenDocumentFile(path)) {
+    if (OpenDocumentFiles({path}) == 0) {
         m_recentFiles.Remove(index);
         SaveStdProfileSettings();
         m_pMainFrame->UpdateRecentFileMenu();
