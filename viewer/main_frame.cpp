@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -160,6 +161,19 @@ void CMainFrame::CreateActions()
                        tr("Choose among all the open windows")),
             &QAction::triggered, this, &CMainFrame::OnWindowMore);
 
+    // Ctrl+C (and Ctrl+Insert) of the accelerator table, now with a handler.
+    QAction* copy = MakeAction(ID_EDIT_COPY, "ID_EDIT_COPY", tr("&Copy Frame"),
+                               tr("Copy the frame on show, at its zoom, to the clipboard"));
+    copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] {
+        WithActiveView([](CZAMMultiView& view) {
+            const QImage frame = view.CurrentFrameImage();
+            if (!frame.isNull())
+                QGuiApplication::clipboard()->setImage(frame);
+        });
+    });
+
     connect(MakeAction(ID_APP_ABOUT, "ID_APP_ABOUT", tr("&About ZAMMultiView..."),
                        tr("Show the program's name and version")),
             &QAction::triggered, &m_app, &CZAMMultiViewApp::OnAppAbout);
@@ -258,6 +272,8 @@ void CMainFrame::CreateMenus()
     auto* zoom = new QMenu(tr("&Zoom"), this);
     zoom->addAction(CommandAction(ID_ZOOM_IN));
     zoom->addAction(CommandAction(ID_ZOOM_OUT));
+    auto* edit = new QMenu(tr("&Edit"), this);
+    edit->addAction(CommandAction(ID_EDIT_COPY));
     auto* playback = new QMenu(tr("&Playback"), this);
     for (int id : kPlaybackCommands) {
         playback->addAction(CommandAction(id));
@@ -272,7 +288,7 @@ void CMainFrame::CreateMenus()
     m_pWindowMenu->addAction(CommandAction(ID_WINDOW_CLOSE_ALL));
     // The open windows follow, as the MDI client lists them.
     connect(m_pWindowMenu, &QMenu::aboutToShow, this, [this] { FillWindowList(m_pWindowMenu); });
-    m_documentMenus = {file, zoom, playback, viewMenu(), m_pWindowMenu, helpMenu()};
+    m_documentMenus = {file, edit, zoom, playback, viewMenu(), m_pWindowMenu, helpMenu()};
 
     ShowMenu(false);
 }

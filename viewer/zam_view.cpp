@@ -177,6 +177,20 @@ void CZAMMultiView::paintEvent(QPaintEvent*)
     DibDraw(painter, *frames[index], &picture);
 }
 
+QImage CZAMMultiView::CurrentFrameImage() const
+{
+    if (!HasFrames())
+        return {};
+    const auto& frames = m_pDocument->m_frames;
+    const auto index = static_cast<std::size_t>(
+        std::clamp(m_pDocument->m_nCurrentFrame, 0, static_cast<int>(frames.size()) - 1));
+    QImage picture(m_nImageWidth * m_nZoom, m_nImageHeight * m_nZoom, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    const QRect whole = picture.rect();
+    DibDraw(painter, *frames[index], &whole);
+    return picture;
+}
+
 void CZAMMultiView::OnZoomIn()
 {
     m_nZoom = std::min(m_nZoom + 1, kMaxZoom);

@@ -7,6 +7,7 @@
 // pixel ratio above 1 every picture pixel covers a whole number of device pixels.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -65,6 +66,10 @@ public:
     // The document's frames were replaced (the file changed on disk): the
     // view takes the new picture size at its zoom and plays on.
     void OnDocumentReloaded();
+
+    // Edit > Copy Frame: the frame on show at the current zoom, the way it
+    // is drawn (each picture pixel a zoom x zoom block); null without frames.
+    QImage CurrentFrameImage() const;
 
     void DrawFrame(int index);
     void ResizeFrameToZoom();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
@@ -198,6 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ZoomKey{"EqualAlone", Qt::Key_Equal, Qt::NoModifier, 3},
                     ZoomKey{"ZeroAlone", Qt::Key_0, Qt::NoModifier, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackTest, CtrlCCopiesTheFrameOnShowAtItsZoom)
+{
+    const auto picture = guitest::RandomPicture(4, 2, 3);
+    ASSERT_TRUE(Start({guitest::QPath(Put("copy.zam", guitest::V1Animation({picture}, 1)))}));
+    App().MainFrame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&App().MainFrame()));
+    ActiveView().OnZoomIn();
+    ActiveView().OnZoomIn();
+    QGuiApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+              guitest::PictureImage(picture, 3));
+}
 
 TEST_F(PlaybackTest, CtrlWheelZoomsOneStepANotch)
 {

@@ -109,7 +109,7 @@ TEST_F(ShellTest, ADocumentWindowShowsTheDocumentMenus)
     const QString recent = App().RecentFiles().MenuText(0, QDir::currentPath());
     EXPECT_EQ(MenuBarText(*Main().menuBar()),
               "&File[&Open...\tCtrl+O|&Close|-|ZAM Information|-|" + recent + "|-|E&xit] "
-              "&Zoom[Zoom In\t(+)|Zoom Out\t(-)] "
+              "&Edit[&Copy Frame] &Zoom[Zoom In\t(+)|Zoom Out\t(-)] "
               "&Playback[&Pause|Play &Again|-|Step &Forward|Step &Back|F&irst Frame|&Last Frame|-|"
               "&Slower|Fas&ter|&Normal Speed] "
               "&View[&Toolbar|&Status Bar] "
