@@ -3,7 +3,7 @@
 # the files that register it with the desktop. Included by CMakeLists.txt
 # when ZAM_GUI is on.
 # ---------------------------------------------------------------------------
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Test)
 find_package(X11)
 include(GNUInstallDirs)
 
@@ -13,7 +13,9 @@ set(CMAKE_AUTORCC ON)
 # Everything but main(), so that the GUI tests drive the same classes.
 add_library(zamview_ui STATIC
   about_dlg.cpp
+  window_chooser_dlg.cpp
   child_frame.cpp
+  doc_reload.cpp
   doc_template.cpp
   info_dlg.cpp
   main_frame.cpp
@@ -26,12 +28,16 @@ add_library(zamview_ui STATIC
   platform/dropped_files.cpp
   platform/key_indicators.cpp
   platform/message_box_sink.cpp
+  platform/running_instance.cpp
   platform/window_geometry.cpp
   platform/window_timers.cpp
   res/zamview.qrc
 )
 target_include_directories(zamview_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(zamview_ui PUBLIC zamdoc Qt6::Widgets)
+target_link_libraries(zamview_ui PUBLIC zamdoc Qt6::Widgets Qt6::DBus)
+# The desktop entry's name and the session-bus name of the running viewer.
+set(ZAMVIEW_APP_ID org.zamview.ZamView)
+target_compile_definitions(zamview_ui PUBLIC ZAMVIEW_APP_ID="${ZAMVIEW_APP_ID}")
 # The lock-key indicators ask XKB where the program runs under X11.
 if(TARGET X11::X11)
   target_link_libraries(zamview_ui PRIVATE X11::X11)
@@ -48,7 +54,13 @@ set_target_properties(zamview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZAM_PROGRAM_
 # desktop entry, a MIME package and the icon (the 16-grey palette goes to the
 # data folder, see CMakeLists.txt).
 install(TARGETS zamview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES res/zamview.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry is named after the bus name, as D-Bus activation wants;
+# the service file lets the session bus start the viewer for a launcher.
+install(FILES res/zamview.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        RENAME ${ZAMVIEW_APP_ID}.desktop)
+configure_file(res/zamview.service.in ${CMAKE_CURRENT_BINARY_DIR}/${ZAMVIEW_APP_ID}.service @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZAMVIEW_APP_ID}.service
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 install(FILES res/zamview-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME zamview.xml)
 foreach(size 16 32 64)

@@ -60,6 +60,8 @@ TEST(Zamview, StartsOnTheSamplesAndKeepsRunning)
     QProcess viewer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: a viewer the user runs meanwhile is not asked instead.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     viewer.setProcessEnvironment(environment);
     QStringList samples;
     for (const char* name : {"walk.zam", "layers.zam", "once.zam"})
