@@ -5,7 +5,6 @@
 # ---------------------------------------------------------------------------
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 find_package(X11)
-include(GNUInstallDirs)
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -44,13 +43,11 @@ target_compile_definitions(zamview PRIVATE ZAMVIEW_VERSION="${PROJECT_VERSION}")
 # Beside 16gray.pal, which the 4-bit default palette falls back to.
 set_target_properties(zamview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZAM_PROGRAM_DIR})
 
-# Installing registers the file types with the desktop: the program, the
-# 16-grey palette beside it, a desktop entry, a MIME package and the icon.
+# The application ID names the desktop entry and the metainfo.
+set(ZAM_APP_ID io.github.zamview.ZamView)
 install(TARGETS zamview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES res/16gray.pal DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES res/zamview.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES res/zamview-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
-        RENAME zamview.xml)
+install(FILES res/${ZAM_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES res/${ZAM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 64)
   install(FILES res/icons/zamview-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
