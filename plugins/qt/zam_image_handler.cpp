@@ -71,11 +71,13 @@ int ZamImageHandler::FrameCount() const
 
 bool ZamImageHandler::canRead() const
 {
+    // Decoding is how a broken file is told from a good one; the frames are
+    // kept for read().
     if (m_state == State::NotRead) {
-        if (FormatOf(device()).isEmpty())
+        const QByteArray format = FormatOf(device());
+        if (format.isEmpty())
             return false;
-        setFormat(FormatOf(device()));
-        return true;
+        setFormat(format);
     }
     return m_nextImage < FrameCount();
 }
