@@ -2,6 +2,7 @@
 # Installs the build into a fresh prefix, as a user would, for the desktop
 # tests to use from outside; checks that everything lands where it belongs.
 # usage: install_prefix.sh BUILD PREFIX GUI(ON|OFF) PIXBUF_MODULEDIR QT_PLUGINDIR
+# (the plugin folders empty where the plugin is not built)
 set -euo pipefail
 build=$1 prefix=$2 gui=$3 pixbuf_moduledir=$4 qt_plugindir=$5
 
@@ -16,15 +17,15 @@ expected=(
   share/man/man1/zamtool.1 share/man/man1/zam-thumbnailer.1
   share/bash-completion/completions/zamtool
   include/zamdecoder/zamdecoder.h include/zamdecoder/zamanimation.h
-  "$pixbuf_moduledir/libpixbufloader-zam.so"
 )
+[ -n "$pixbuf_moduledir" ] && expected+=("$pixbuf_moduledir/libpixbufloader-zam.so")
+[ -n "$qt_plugindir" ] && expected+=("$qt_plugindir/imageformats/libqzam.so")
 if [ "$gui" = ON ]; then
   expected+=(
     bin/zamview share/man/man1/zamview.1
     share/applications/io.github.zamview.ZamView.desktop
     share/metainfo/io.github.zamview.ZamView.metainfo.xml
     share/icons/hicolor/scalable/apps/zamview.svg
-    "$qt_plugindir/imageformats/libqzam.so"
   )
 fi
 status=0
