@@ -11,8 +11,16 @@ import tempfile
 from PIL import Image
 
 PREFIX = os.environ["ZAM_PREFIX"]
-SAMPLES = sorted(glob.glob(os.path.join(os.environ["ZAM_SAMPLES"], "*.zam")) +
-                 glob.glob(os.path.join(os.environ["ZAM_SAMPLES"], "*.tav")))
+
+
+def animations_in(directory):
+    return sorted(glob.glob(os.path.join(directory, "*.zam")) +
+                  glob.glob(os.path.join(directory, "*.tav")))
+
+
+SAMPLES = animations_in(os.environ["ZAM_SAMPLES"])
+# The samples and the tests' own animations (one has a frame of delay 0).
+ANIMATIONS = SAMPLES + animations_in(os.environ["ZAM_FIXTURES"])
 SCRATCH = tempfile.mkdtemp(prefix="zam-desktop-")
 
 

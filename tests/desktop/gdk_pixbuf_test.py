@@ -55,7 +55,7 @@ class Animations(unittest.TestCase):
         self.assertIsNone(ImageChops.difference(picture(pixbuf), frame).getbbox(), message)
 
     def test_every_sample_plays_the_documents_frames_with_its_delays(self):
-        for path in support.SAMPLES:
+        for path in support.ANIMATIONS:
             document = support.document(path)
             with self.subTest(sample=os.path.basename(path)):
                 animation = GdkPixbuf.PixbufAnimation.new_from_file(path)
@@ -67,31 +67,36 @@ class Animations(unittest.TestCase):
                 clock = Clock()
                 iterator = animation.get_iter(clock.time())
                 for index, frame in enumerate(document.frames):
+                    duration = document.durations_ms[index]
                     self.assertSamePicture(iterator.get_pixbuf(), frame, "frame %d" % index)
-                    self.assertEqual(iterator.get_delay_time(), document.durations_ms[index])
+                    if duration == 0:
+                        break
+                    self.assertEqual(iterator.get_delay_time(), duration)
                     # Half-way through the frame nothing changes.
-                    clock.ms += document.durations_ms[index] // 2
+                    clock.ms += duration // 2
                     self.assertFalse(iterator.advance(clock.time()))
-                    self.assertEqual(iterator.get_delay_time(),
-                                     document.durations_ms[index] - document.durations_ms[index] // 2)
-                    clock.ms += document.durations_ms[index] - document.durations_ms[index] // 2
+                    self.assertEqual(iterator.get_delay_time(), duration - duration // 2)
+                    clock.ms += duration - duration // 2
                     iterator.advance(clock.time())
-
-                # After the last frame: frame 0 again, or frame 0 for ever.
-                self.assertSamePicture(iterator.get_pixbuf(), document.frames[0], "after the last")
-                if document.loop:
-                    self.assertEqual(iterator.get_delay_time(), document.durations_ms[0])
-                    cycle = sum(document.durations_ms)
-                    last = len(document.frames) - 1
-                    clock.ms += 1000 * cycle + cycle - document.durations_ms[last]
-                    iterator.advance(clock.time())
-                    self.assertSamePicture(iterator.get_pixbuf(), document.frames[last],
-                                           "a thousand cycles later")
                 else:
-                    self.assertEqual(iterator.get_delay_time(), -1)
-                    clock.ms += 3_600_000
-                    self.assertFalse(iterator.advance(clock.time()))
-                    self.assertSamePicture(iterator.get_pixbuf(), document.frames[0], "an hour later")
+                    # After the last frame: frame 0 again, or frame 0 for ever.
+                    self.assertSamePicture(iterator.get_pixbuf(), document.frames[0],
+                                           "after the last")
+                    if document.loop:
+                        self.assertEqual(iterator.get_delay_time(), document.durations_ms[0])
+                        cycle = sum(document.durations_ms)
+                        last = len(document.frames) - 1
+                        clock.ms += 1000 * cycle + cycle - document.durations_ms[last]
+                        iterator.advance(clock.time())
+                        self.assertSamePicture(iterator.get_pixbuf(), document.frames[last],
+                                               "a thousand cycles later")
+                        continue
+                # Play-once after its last frame, or a frame of delay 0: for ever.
+                shown = iterator.get_pixbuf()
+                self.assertEqual(iterator.get_delay_time(), -1)
+                clock.ms += 3_600_000
+                self.assertFalse(iterator.advance(clock.time()))
+                self.assertSamePicture(iterator.get_pixbuf(), picture(shown), "an hour later")
 
     def test_files_are_known_by_content_and_through_the_incremental_loader(self):
         for path in support.SAMPLES:

@@ -64,13 +64,22 @@ const Document& DocumentOf(const QString& path)
     return *document;
 }
 
+// The samples and the tests' own animations (one has a frame of delay 0).
 QStringList Samples()
 {
-    const QDir samples(qEnvironmentVariable("ZAM_SAMPLES"));
     QStringList paths;
-    for (const QString& name : samples.entryList({"*.zam", "*.tav"}, QDir::Files, QDir::Name))
-        paths.append(samples.filePath(name));
+    for (const char* variable : {"ZAM_SAMPLES", "ZAM_FIXTURES"}) {
+        const QDir directory(qEnvironmentVariable(variable));
+        for (const QString& name : directory.entryList({"*.zam", "*.tav"}, QDir::Files, QDir::Name))
+            paths.append(directory.filePath(name));
+    }
     return paths;
+}
+
+// A frame the viewer never leaves (delay 0) stays up for a day under QMovie.
+int QtDelay(int durationMs)
+{
+    return durationMs == 0 ? 24 * 60 * 60 * 1000 : durationMs;
 }
 
 // Same size and the same colour at every pixel.
@@ -118,7 +127,7 @@ TEST(QtPlugin, QImageReaderReadsEverySampleAsTheDocumentsFrames)
             EXPECT_EQ(image.colorCount(), document.colourCount);
             EXPECT_TRUE(SamePicture(image, document.frames[i])) << "frame " << i;
             EXPECT_EQ(reader.currentImageNumber(), i);
-            EXPECT_EQ(reader.nextImageDelay(), document.durationsMs[i]) << i;
+            EXPECT_EQ(reader.nextImageDelay(), QtDelay(document.durationsMs[i])) << i;
         }
         EXPECT_FALSE(reader.canRead());
         EXPECT_TRUE(reader.read().isNull());
@@ -162,7 +171,7 @@ TEST(QtPlugin, QMoviePlaysEverySampleAsTheDocument)
             ASSERT_TRUE(movie.jumpToNextFrame()) << i;
             EXPECT_EQ(movie.currentFrameNumber(), i);
             EXPECT_TRUE(SamePicture(movie.currentImage(), document.frames[i])) << "frame " << i;
-            EXPECT_EQ(movie.nextFrameDelay(), document.durationsMs[i]) << i;
+            EXPECT_EQ(movie.nextFrameDelay(), QtDelay(document.durationsMs[i])) << i;
         }
         ASSERT_TRUE(movie.jumpToFrame(0));
         EXPECT_TRUE(SamePicture(movie.currentImage(), document.frames[0]));

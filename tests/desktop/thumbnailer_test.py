@@ -49,7 +49,7 @@ class Thumbnails(unittest.TestCase):
     def test_every_sample_gives_frame_0_fitted_into_the_square(self):
         # 40 and 64 reduce the larger frames (area averaging), 64 keeps a
         # 64-pixel frame as it is, 128 and 256 enlarge by whole factors.
-        for path in support.SAMPLES:
+        for path in support.ANIMATIONS:
             document = support.document(path)
             frame = document.frames[0]
             for size in (40, 64, 128, 256):
