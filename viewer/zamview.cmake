@@ -40,7 +40,7 @@ endif()
 add_executable(zamview main.cpp)
 target_link_libraries(zamview PRIVATE zamview_ui)
 target_compile_definitions(zamview PRIVATE ZAMVIEW_VERSION="${PROJECT_VERSION}")
-# Beside 16gray.pal, which the 4-bit default palette falls back to.
+# Beside 16gray.pal, which the 4-bit default palette looks for there.
 set_target_properties(zamview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZAM_PROGRAM_DIR})
 
 # The application ID names the desktop entry and the metainfo.
