@@ -4,7 +4,7 @@
 # gio and xdg-mime (as on GNOME) make of the samples by name and by content.
 set -uo pipefail
 prefix=$ZAM_PREFIX samples=$ZAM_SAMPLES gui=$1
-id=io.github.zamview.ZamView
+id=$ZAMVIEW_APP_ID
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0

@@ -23,8 +23,9 @@ expected=(
 if [ "$gui" = ON ]; then
   expected+=(
     bin/zamview share/man/man1/zamview.1
-    share/applications/io.github.zamview.ZamView.desktop
-    share/metainfo/io.github.zamview.ZamView.metainfo.xml
+    share/applications/$ZAMVIEW_APP_ID.desktop
+    share/dbus-1/services/$ZAMVIEW_APP_ID.service
+    share/metainfo/$ZAMVIEW_APP_ID.metainfo.xml
     share/icons/hicolor/scalable/apps/zamview.svg
   )
 fi

@@ -47,7 +47,7 @@ TEST(Desktop, TheMimePackageKnowsBothTypesByNameAndByTheirFirstBytes)
 
 TEST(Desktop, TheDesktopEntryOpensEveryFileGivenForBothTypes)
 {
-    std::ifstream in(ZAM_SOURCE_DIR "/viewer/res/io.github.zamview.ZamView.desktop");
+    std::ifstream in(ZAM_SOURCE_DIR "/viewer/res/zamview.desktop");
     std::map<std::string, std::string> entry;
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -72,6 +72,8 @@ TEST(Zamview, StartsOnTheSamplesAndKeepsRunning)
     QProcess viewer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: a viewer the user runs meanwhile is not asked instead.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     viewer.setProcessEnvironment(environment);
     QStringList samples;
     for (const char* name : {"walk.zam", "layers.zam", "once.zam"})
