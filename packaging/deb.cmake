@@ -10,12 +10,21 @@ include(GNUInstallDirs)
 set(ZAM_PACKAGE_MAINTAINER "zamview developers <zamview@example.org>"
     CACHE STRING "The Maintainer field of the Debian packages")
 
-# component      package               section    summary
+# component|package|section|summary, for the components this build installs
 set(zam_deb_packages
-  "Unspecified|zamview|graphics|viewer for ZAM animations and TAV streams"
+  "common|zamview-common|graphics|file types and grey palette of ZAM animations and TAV streams"
+  "tools|zamtool|graphics|command-line tool and thumbnailer for ZAM animations and TAV streams"
   "library|libzamdecoder1|libs|decoding library for ZAM animations and TAV streams"
-  "development|libzamdecoder-dev|libdevel|decoding library for ZAM animations and TAV streams - development files"
-)
+  "development|libzamdecoder-dev|libdevel|decoding library for ZAM animations and TAV streams - development files")
+if(ZAM_GUI)
+  list(APPEND zam_deb_packages
+    "viewer|zamview|graphics|viewer for ZAM animations and TAV streams"
+    "qtplugin|qt6-zam-image-plugin|graphics|Qt 6 image format plugin for ZAM animations and TAV streams")
+endif()
+if(TARGET pixbufloader-zam)
+  list(APPEND zam_deb_packages
+    "pixbuf|zam-pixbuf-loader|graphics|gdk-pixbuf loader for ZAM animations and TAV streams")
+endif()
 if(ZAM_PYTHON_INSTALL_DIR)
   list(APPEND zam_deb_packages
     "python|python3-zamdecoder|python|Python module for ZAM animations and TAV streams, with a Pillow plugin")
@@ -24,10 +33,26 @@ endif()
 set(zam_deb_about "ZAM files (version 1 one-bit, version 2 four greys) and TAV streams (1, 2, 4 or
 8 bits with a palette) are the little animated images made for mobile
 telephone handsets.")
-set(zam_deb_description_Unspecified "${zam_deb_about}
+set(zam_deb_description_common "${zam_deb_about}
+
+This package tells the desktop both file types and holds the palette that
+4-bit files without a palette of their own are shown with.")
+set(zam_deb_description_viewer "${zam_deb_about}
 
 zamview plays them in a multiple-document window, zooms them and shows
 their properties.")
+set(zam_deb_description_tools "${zam_deb_about}
+
+zamtool prints their properties and writes their frames and objects as PNG
+files; zam-thumbnailer makes the file managers' thumbnails of them.")
+set(zam_deb_description_pixbuf "${zam_deb_about}
+
+This loader lets programs built on gdk-pixbuf (image viewers of GNOME and
+Xfce, gThumb) open them, animations included.")
+set(zam_deb_description_qtplugin "${zam_deb_about}
+
+This plugin lets every Qt 6 program read them with QImageReader and play
+them with QMovie.")
 set(zam_deb_description_library "${zam_deb_about}
 
 This library decodes them into palette-indexed frames, with their palettes,
@@ -99,7 +124,16 @@ foreach(entry IN LISTS zam_deb_packages)
   file(WRITE ${CPACK_ZAM_DEB_DIR}/overrides/${package} "${overrides}")
 endforeach()
 
-# Dependencies between the packages, beside what dpkg-shlibdeps finds.
+# Dependencies between the packages, beside what dpkg-shlibdeps finds: the
+# programs and plugins need the file types and the grey palette.
+set(zam_deb_common "zamview-common (= ${zam_deb_version})")
+foreach(key VIEWER TOOLS PIXBUF QTPLUGIN)
+  set(CPACK_DEBIAN_${key}_PACKAGE_DEPENDS ${zam_deb_common})
+endforeach()
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS ${zam_deb_common})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS ${zam_deb_common})
+set(CPACK_DEBIAN_COMMON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_COMMON_PACKAGE_SUGGESTS "zamview, zamtool")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzamdecoder1 (= ${zam_deb_version})")
 if(ZAM_PYTHON_VERSION)
   # The extension is built for this one version of python3.

@@ -5,7 +5,6 @@
 # ---------------------------------------------------------------------------
 find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Test)
 find_package(X11)
-include(GNUInstallDirs)
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -35,8 +34,9 @@ add_library(zamview_ui STATIC
 )
 target_include_directories(zamview_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zamview_ui PUBLIC zamdoc Qt6::Widgets Qt6::DBus)
-# The desktop entry's name and the session-bus name of the running viewer.
-set(ZAMVIEW_APP_ID org.zamview.ZamView)
+# The application ID: the desktop entry's and the metainfo's name and the
+# session-bus name of the running viewer.
+set(ZAMVIEW_APP_ID io.github.zamview.ZamView CACHE INTERNAL "The application ID")
 target_compile_definitions(zamview_ui PUBLIC ZAMVIEW_APP_ID="${ZAMVIEW_APP_ID}")
 # The lock-key indicators ask XKB where the program runs under X11.
 if(TARGET X11::X11)
@@ -50,19 +50,19 @@ target_compile_definitions(zamview PRIVATE ZAMVIEW_VERSION="${PROJECT_VERSION}")
 # Beside 16gray.pal, which the 4-bit default palette looks for there.
 set_target_properties(zamview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZAM_PROGRAM_DIR})
 
-# Installing registers the file types with the desktop: the program, a
-# desktop entry, a MIME package and the icon (the 16-grey palette goes to the
-# data folder, see CMakeLists.txt).
 install(TARGETS zamview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The desktop entry is named after the bus name, as D-Bus activation wants;
+# The desktop entry, the session bus's service file and the metainfo are
+# named after the bus name, as D-Bus activation and software centres want;
 # the service file lets the session bus start the viewer for a launcher.
 install(FILES res/zamview.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${ZAMVIEW_APP_ID}.desktop)
 configure_file(res/zamview.service.in ${CMAKE_CURRENT_BINARY_DIR}/${ZAMVIEW_APP_ID}.service @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZAMVIEW_APP_ID}.service
         DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
-install(FILES res/zamview-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
-        RENAME zamview.xml)
+configure_file(res/zamview.metainfo.xml.in ${CMAKE_CURRENT_BINARY_DIR}/${ZAMVIEW_APP_ID}.metainfo.xml
+               @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ZAMVIEW_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 64)
   install(FILES res/icons/zamview-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -24,7 +24,8 @@ fi
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/debs" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack"; }
 cd "$work/debs"
-packages=(zamview libzamdecoder1 libzamdecoder-dev python3-zamdecoder)
+packages=(zamview zamtool zamview-common zam-pixbuf-loader qt6-zam-image-plugin
+          libzamdecoder1 libzamdecoder-dev python3-zamdecoder)
 deb() { echo "$1"_*.deb; }
 for p in "${packages[@]}"; do [ -f "$(deb "$p")" ] || fail "no package $p"; done
 
@@ -35,7 +36,14 @@ has() { [[ "$2" == *"$3"* ]] || fail "$1: '$3' not in '$2'"; }
 version=$(field libzamdecoder1 Version)
 has "dev Depends" "$(field libzamdecoder-dev Depends)" "libzamdecoder1 (= $version)"
 has "library Depends" "$(field libzamdecoder1 Depends)" "libc6"
+for p in zamview zamtool zam-pixbuf-loader qt6-zam-image-plugin; do
+  has "$p Depends" "$(field "$p" Depends)" "zamview-common (= $version)"
+done
 has "viewer Depends" "$(field zamview Depends)" "libqt6widgets6"
+has "loader Depends" "$(field zam-pixbuf-loader Depends)" "libgdk-pixbuf"
+has "Qt plugin Depends" "$(field qt6-zam-image-plugin Depends)" "libqt6gui6"
+has "tools Depends" "$(field zamtool Depends)" "libpng16"
+has "common Architecture" "$(field zamview-common Architecture)" "all"
 has "python Depends" "$(field python3-zamdecoder Depends)" "python3 (>= "
 has "python Depends" "$(field python3-zamdecoder Depends)" "libstdc++6"
 has "shlibs" "$(dpkg-deb -I "$(deb libzamdecoder1)" shlibs)" "libzamdecoder 1 libzamdecoder1 (>= $version)"
@@ -55,7 +63,14 @@ expect libzamdecoder-dev '^usr/include/zamdecoder/zamdecoder\.h$' '^usr/include/
 expect python3-zamdecoder '^usr/lib/python3[^/]*/dist-packages/zamdecoder/__init__\.py$' \
   '/zamdecoder/pillow\.py$' '/zamdecoder/_zamdecoder\.cpython-[^/]*\.so$'
 expect zamview '^usr/bin/zamview$' '^usr/share/applications/[^/]*\.desktop$' \
-  '^usr/share/mime/packages/[^/]*\.xml$'
+  '^usr/share/metainfo/[^/]*\.metainfo\.xml$' '^usr/share/dbus-1/services/[^/]*\.service$' \
+  '^usr/share/icons/hicolor/scalable/apps/zamview\.svg$' '^usr/share/man/man1/zamview\.1'
+expect zamtool '^usr/bin/zamtool$' '^usr/bin/zam-thumbnailer$' '^usr/share/thumbnailers/zamview\.thumbnailer$' \
+  '^usr/share/bash-completion/completions/zamtool$' '^usr/share/man/man1/zamtool\.1' \
+  '^usr/share/man/man1/zam-thumbnailer\.1'
+expect zamview-common '^usr/share/zamview/16gray\.pal$' '^usr/share/mime/packages/zamview\.xml$'
+expect zam-pixbuf-loader '/gdk-pixbuf-2\.0/[^/]*/loaders/libpixbufloader-zam\.so$'
+expect qt6-zam-image-plugin '/plugins/imageformats/libqzam\.so$'
 twice=$(for p in "${packages[@]}"; do contents "$p" | grep -v '/$'; done | sort | uniq -d)
 [ -z "$twice" ] || fail "in two packages: $twice"
 
