@@ -84,7 +84,7 @@ set(zam_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 
 # Every package carries its copyright and changelog in /usr/share/doc and its
 # lintian overrides; they are made here and added to the staged packages by
-# CPack (deb/package_docs.cmake), never installed by a plain install.
+# CPack (deb/staged_files.cmake), never installed by a plain install.
 set(CPACK_ZAM_DEB_DIR ${CMAKE_BINARY_DIR}/deb)
 set(ZAM_DEB_VERSION ${zam_deb_version})
 string(TIMESTAMP ZAM_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)  # SOURCE_DATE_EPOCH when set
@@ -92,7 +92,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${CPACK_ZAM_DEB_DIR}/c
 find_program(ZAM_GZIP gzip REQUIRED)
 execute_process(COMMAND ${ZAM_GZIP} -9nf ${CPACK_ZAM_DEB_DIR}/changelog.Debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CPACK_ZAM_DEB_DIR}/copyright COPYONLY)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/package_docs.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/staged_files.cmake)
 set(CPACK_ZAM_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/deb/check_prefix.cmake)
 
