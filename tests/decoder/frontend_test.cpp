@@ -97,7 +97,7 @@ TEST(FrontEnd, PaletteBeforeAnyHeaderIsNull) {
 
 TEST(FrontEnd, ThreadsDecodeDifferentFilesAtOnce) {
     std::vector<std::vector<std::uint8_t>> files;
-    for (const auto& path : SampleFiles()) files.push_back(ReadFileBytes(path));
+    for (const auto& path : AllSampleFiles()) files.push_back(ReadFileBytes(path));
     ASSERT_FALSE(files.empty());
     std::vector<DecodedFile> alone;
     for (const auto& f : files) alone.push_back(DecodeWhole(f));
