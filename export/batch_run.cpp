@@ -26,10 +26,11 @@ public:
         int workers = m_options.workers > 0 ? m_options.workers
                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         workers = std::min<int>(workers, std::max<std::size_t>(1, m_jobs.size()));
+        // Every worker on a thread of its own: the caller's thread keeps no
+        // decoder state of ours.
         std::vector<std::thread> threads;
-        for (int i = 1; i < workers; ++i)
+        for (int i = 0; i < workers; ++i)
             threads.emplace_back([this] { Work(); });
-        Work();
         for (auto& thread : threads)
             thread.join();
         return m_summary;
