@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -90,8 +91,10 @@ private:
         PutUint32(control, static_cast<std::uint32_t>(zoomed.Height()));
         PutUint32(control, static_cast<std::uint32_t>(zoomed.left));
         PutUint32(control, static_cast<std::uint32_t>(zoomed.top));
-        PutUint16(control, static_cast<unsigned>(m_timeline.durationsMs[step]));
-        PutUint16(control, 1000);
+        // In ms where it fits 16 bits, else in hundredths.
+        const int ms = m_timeline.durationsMs[step];
+        PutUint16(control, static_cast<unsigned>(ms <= 65535 ? ms : std::min(ms / 10, 65535)));
+        PutUint16(control, ms <= 65535 ? 1000 : 100);
         control.insert(control.end(), {kDisposeNone, kBlendSource});
         PutChunk("fcTL", control);
 

@@ -155,21 +155,23 @@ ExportResult ExportWrite(const AnimationView& view, Format format, const std::fi
     }
 
     const Timeline timeline = ExportTimeline(view);
+    // Animations show a repeated picture once, for the time of all its steps.
+    const Timeline animation = ExportMergeRepeats(view, timeline);
     ExportResult result;
     switch (format) {
     case Format::Gif:
         result = WriteAtomically(output, options.force, [&](std::FILE* out) {
-            return ExportWriteGif(view, timeline, options.zoom, out);
+            return ExportWriteGif(view, animation, options.zoom, out);
         });
         break;
     case Format::Apng:
         result = WriteAtomically(output, options.force, [&](std::FILE* out) {
-            return ExportWriteApng(view, timeline, options.zoom, out);
+            return ExportWriteApng(view, animation, options.zoom, out);
         });
         break;
     case Format::Webp:
         result = WriteAtomically(output, options.force, [&](std::FILE* out) {
-            return ExportWriteWebp(view, timeline, options.zoom, out);
+            return ExportWriteWebp(view, animation, options.zoom, out);
         });
         break;
     case Format::PngFrames:

@@ -1,16 +1,21 @@
-// Animated GIF with giflib: the palette as the global colour table, each
-// frame as the rectangle that changed, kept over the previous frame (no
-// disposal). Each changed rectangle is coded twice, with its unchanged pixels
-// as they are and as the transparent index where a free one exists, and the
-// shorter coding is kept.
+// Animated GIF with giflib. The colour table holds the palette's colours that
+// the animation uses, the most used first, so that each image can be coded
+// with the fewest bits its pixels need; colours stay exactly the palette's.
+// Each frame is the rectangle that changed, kept over the previous frame (no
+// disposal), coded as it is and, with a free index as transparent, with its
+// unchanged pixels free to be transparent; the shortest coding is kept. The
+// image data comes from our own coder (gif_lzw), which can use that freedom.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "frame_rows.h"
+#include "gif_lzw.h"
 #include "writers.h"
 
 namespace zamexport {
@@ -33,24 +38,38 @@ std::string GifFailure(const char* what, int error)
     return std::string("GIF ") + what + ": " + GifErrorString(error);
 }
 
-// The colour table: a power of two of at least 4 entries, so that a 1-bit
-// animation has free indices for transparency at no cost in code size (GIF
-// codes never use fewer than 2 bits).
-int GifTableSize(int colourCount)
+// Bits for values 0..highest, at least 2 (GIF codes never use fewer).
+int GifCodeBits(int highest)
 {
-    int size = 4;
-    while (size < colourCount)
-        size *= 2;
-    return std::min(size, 256);
+    int bits = 2;
+    while ((1 << bits) <= highest)
+        ++bits;
+    return bits;
 }
 
 class GifAnimationWriter {
 public:
     GifAnimationWriter(const AnimationView& view, const Timeline& timeline, int zoom)
-        : m_view(view), m_timeline(timeline), m_zoom(zoom),
-          m_tableSize(GifTableSize(view.colourCount)),
-          m_row(static_cast<std::size_t>(view.width) * zoom)
+        : m_view(view), m_timeline(timeline), m_zoom(zoom), m_row(static_cast<std::size_t>(view.width) * zoom)
     {
+        // The colours in use, the most frequent first.
+        std::array<std::size_t, 256> counts{};
+        for (const auto& frame : view.frames)
+            for (std::uint8_t index : frame.first(static_cast<std::size_t>(view.width) * view.height))
+                ++counts[index];
+        std::vector<int> order(256);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[a] > counts[b]; });
+        int used = 0;
+        while (used < 256 && counts[order[used]] > 0)
+            ++used;
+        for (int i = 0; i < used; ++i)
+            m_remap[order[i]] = static_cast<std::uint8_t>(i);
+        m_colours.assign(order.begin(), order.begin() + used);
+        // A transparent index may lie past the table: it is never shown.
+        m_tableSize = 2;
+        while (m_tableSize < used)
+            m_tableSize *= 2;
     }
 
     std::string Write(std::FILE* out)
@@ -70,10 +89,12 @@ public:
 private:
     std::string WriteAll(GifFileType* gif, std::FILE* out)
     {
-        std::vector<GifColorType> colours(static_cast<std::size_t>(m_tableSize), GifColorType{255, 255, 255});
-        for (int i = 0; i < std::min(m_view.colourCount, m_tableSize); ++i)
-            colours[i] = {m_view.palette[3 * i], m_view.palette[3 * i + 1], m_view.palette[3 * i + 2]};
-        ColorMapObject* map = GifMakeMapObject(m_tableSize, colours.data());
+        std::vector<GifColorType> table(static_cast<std::size_t>(m_tableSize), GifColorType{255, 255, 255});
+        for (std::size_t i = 0; i < m_colours.size(); ++i) {
+            const int c = m_colours[i];
+            table[i] = {m_view.palette[3 * c], m_view.palette[3 * c + 1], m_view.palette[3 * c + 2]};
+        }
+        ColorMapObject* map = GifMakeMapObject(m_tableSize, table.data());
         if (!map)
             return "GIF colour table: out of memory";
         EGifSetGifVersion(gif, true);
@@ -108,8 +129,7 @@ private:
 
     std::string PutFrame(GifFileType* gif, int step)
     {
-        const int index = m_timeline.frames[step];
-        const std::span<const std::uint8_t> frame = m_view.frames[index];
+        const std::span<const std::uint8_t> frame = m_view.frames[m_timeline.frames[step]];
         FrameRect rect{0, 0, m_view.width, m_view.height};
         std::span<const std::uint8_t> previous;
         if (step > 0) {
@@ -119,76 +139,90 @@ private:
                 rect = {0, 0, 1, 1};  // a frame that only waits
         }
         const int delay = (m_timeline.durationsMs[step] + 5) / 10;  // centiseconds
-        const int transparent = previous.empty() ? -1 : FreeIndex(previous, frame, rect);
 
-        const std::size_t start = m_output.bytes.size();
-        if (std::string failure = PutImage(gif, frame, {}, rect, delay, -1); !failure.empty())
-            return failure;
-        if (transparent >= 0) {
-            const std::size_t middle = m_output.bytes.size();
-            if (std::string failure = PutImage(gif, frame, previous, rect, delay, transparent);
-                !failure.empty())
-                return failure;
-            const std::size_t opaqueSize = middle - start;
-            const std::size_t keyedSize = m_output.bytes.size() - middle;
-            auto at = m_output.bytes.begin();
-            if (keyedSize < opaqueSize)
-                m_output.bytes.erase(at + static_cast<std::ptrdiff_t>(start), at + static_cast<std::ptrdiff_t>(middle));
-            else
-                m_output.bytes.resize(middle);
+        // The rectangle's pixels in table indices, and which did not change.
+        const FrameRect zoomed = rect.Zoomed(m_zoom);
+        const std::size_t width = static_cast<std::size_t>(zoomed.Width());
+        m_pixels.resize(width * zoomed.Height());
+        m_keyable.assign(previous.empty() ? 0 : m_pixels.size(), 0);
+        for (int y = zoomed.top; y < zoomed.bottom; ++y) {
+            std::uint8_t* row = m_pixels.data() + (y - zoomed.top) * width;
+            ExportZoomRow(frame.data(), m_view.width, m_zoom, y, zoomed.left, zoomed.right, row);
+            if (!previous.empty()) {
+                ExportZoomRow(previous.data(), m_view.width, m_zoom, y, zoomed.left, zoomed.right, m_row.data());
+                std::uint8_t* keyable = m_keyable.data() + (y - zoomed.top) * width;
+                for (std::size_t x = 0; x < width; ++x)
+                    keyable[x] = m_row[x] == row[x];
+            }
+            for (std::size_t x = 0; x < width; ++x)
+                row[x] = m_remap[row[x]];
         }
-        return {};
+
+        // As it is, with the bits its highest index needs.
+        int highest = *std::max_element(m_pixels.begin(), m_pixels.end());
+        Coding best{GifCodeBits(highest), -1, {}};
+        best.data = GifLzwEncode(best.bits, m_pixels, {}, 0, GifLzwPreference::Colour);
+        if (!previous.empty()) {
+            // The lowest index no changed pixel has becomes transparent;
+            // unchanged pixels above the code's values must take it.
+            std::array<bool, 257> changed{};
+            highest = 0;
+            for (std::size_t i = 0; i < m_pixels.size(); ++i)
+                if (!m_keyable[i]) {
+                    changed[m_pixels[i]] = true;
+                    highest = std::max<int>(highest, m_pixels[i]);
+                }
+            const int transparent = static_cast<int>(std::find(changed.begin(), changed.end(), false) - changed.begin());
+            const int bits = GifCodeBits(std::max(highest, transparent));
+            m_forced = m_pixels;
+            for (std::size_t i = 0; i < m_forced.size(); ++i)
+                if (m_keyable[i] && m_forced[i] >= (1 << bits))
+                    m_forced[i] = static_cast<std::uint8_t>(transparent);
+            for (GifLzwPreference preference :
+                 {GifLzwPreference::Colour, GifLzwPreference::Transparent, GifLzwPreference::Longest,
+                  GifLzwPreference::LongestKey}) {
+                std::vector<std::uint8_t> keyed = GifLzwEncode(bits, m_forced, m_keyable, transparent, preference);
+                if (keyed.size() < best.data.size())
+                    best = {bits, transparent, std::move(keyed)};
+            }
+        }
+        return PutImage(gif, zoomed, delay, best);
     }
 
-    // An index of the colour table that no changed pixel of the rectangle
-    // has, or -1.
-    int FreeIndex(std::span<const std::uint8_t> previous, std::span<const std::uint8_t> frame,
-                  const FrameRect& rect) const
-    {
-        std::array<bool, 256> used{};
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * m_view.width;
-            for (int x = rect.left; x < rect.right; ++x)
-                if (previous[row + x] != frame[row + x])
-                    used[frame[row + x]] = true;
-        }
-        for (int i = m_tableSize - 1; i >= 0; --i)
-            if (!used[i])
-                return i;
-        return -1;
-    }
+    struct Coding {
+        int bits;
+        int transparent;  // -1: none
+        std::vector<std::uint8_t> data;
+    };
 
-    // With previous given, the pixels equal to it become the transparent index.
-    std::string PutImage(GifFileType* gif, std::span<const std::uint8_t> frame,
-                         std::span<const std::uint8_t> previous, const FrameRect& rect, int delay,
-                         int transparent)
+    // One image: its control block, its descriptor and its coded data.
+    std::string PutImage(GifFileType* gif, const FrameRect& zoomed, int delay, const Coding& coding)
     {
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
         control.DelayTime = delay;
-        control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
+        control.TransparentColor = coding.transparent >= 0 ? coding.transparent : NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR)
             return GifFailure("frame control", gif->Error);
-        const FrameRect zoomed = rect.Zoomed(m_zoom);
+        // giflib writes the image's code size from the table's bit count: the
+        // image's own here, fewer than the table's when its pixels allow.
+        gif->SColorMap->BitsPerPixel = coding.bits;
         if (EGifPutImageDesc(gif, zoomed.left, zoomed.top, zoomed.Width(), zoomed.Height(), false,
                              nullptr) == GIF_ERROR)
             return GifFailure("image", gif->Error);
-        std::vector<std::uint8_t> before(previous.empty() ? 0 : m_row.size());
-        for (int y = zoomed.top; y < zoomed.bottom; ++y) {
-            ExportZoomRow(frame.data(), m_view.width, m_zoom, y, zoomed.left, zoomed.right, m_row.data());
-            if (!previous.empty()) {
-                ExportZoomRow(previous.data(), m_view.width, m_zoom, y, zoomed.left, zoomed.right,
-                              before.data());
-                for (int x = 0; x < zoomed.Width(); ++x)
-                    if (before[x] == m_row[x])
-                        m_row[x] = static_cast<std::uint8_t>(transparent);
-            }
-            if (EGifPutLine(gif, m_row.data(), zoomed.Width()) == GIF_ERROR)
+        GifByteType block[256];
+        for (std::size_t at = 0; at < coding.data.size(); at += 255) {
+            const std::size_t length = std::min<std::size_t>(255, coding.data.size() - at);
+            block[0] = static_cast<GifByteType>(length);
+            std::memcpy(block + 1, coding.data.data() + at, length);
+            if ((at == 0 ? EGifPutCode(gif, 0, block) : EGifPutCodeNext(gif, block)) == GIF_ERROR)
                 return GifFailure("image data", gif->Error);
         }
+        if (EGifPutCodeNext(gif, nullptr) == GIF_ERROR)
+            return GifFailure("image data", gif->Error);
         return {};
     }
 
@@ -204,15 +238,19 @@ private:
     const AnimationView& m_view;
     const Timeline& m_timeline;
     const int m_zoom;
-    const int m_tableSize;
+    std::array<std::uint8_t, 256> m_remap{};
+    std::vector<int> m_colours;  // palette index of each table entry
+    int m_tableSize = 4;
     GifOutput m_output;
     std::vector<std::uint8_t> m_row;
+    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t> m_keyable;
+    std::vector<std::uint8_t> m_forced;
 };
 
 }  // namespace
 
-std::string ExportWriteGif(const AnimationView& view, const Timeline& timeline, int zoom,
-                           std::FILE* out)
+std::string ExportWriteGif(const AnimationView& view, const Timeline& timeline, int zoom, std::FILE* out)
 {
     return GifAnimationWriter(view, timeline, zoom).Write(out);
 }

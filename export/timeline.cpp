@@ -1,5 +1,7 @@
 #include "timeline.h"
 
+#include <algorithm>
+
 namespace zamexport {
 
 Timeline ExportTimeline(const AnimationView& view)
@@ -22,6 +24,27 @@ Timeline ExportTimeline(const AnimationView& view)
         timeline.loopCount = 1;
     }
     return timeline;
+}
+
+Timeline ExportMergeRepeats(const AnimationView& view, Timeline timeline)
+{
+    Timeline merged;
+    merged.loopCount = timeline.loopCount;
+    merged.zeroDelayFrames = std::move(timeline.zeroDelayFrames);
+    const std::size_t pixels = static_cast<std::size_t>(view.width) * view.height;
+    for (std::size_t step = 0; step < timeline.frames.size(); ++step) {
+        const int frame = timeline.frames[step];
+        if (!merged.frames.empty()) {
+            const auto& last = view.frames[merged.frames.back()];
+            if (std::equal(last.begin(), last.begin() + pixels, view.frames[frame].begin())) {
+                merged.durationsMs.back() += timeline.durationsMs[step];
+                continue;
+            }
+        }
+        merged.frames.push_back(frame);
+        merged.durationsMs.push_back(timeline.durationsMs[step]);
+    }
+    return merged;
 }
 
 std::string ExportZeroDelayWarning(const Timeline& timeline)

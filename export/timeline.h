@@ -21,6 +21,10 @@ struct Timeline {
 
 Timeline ExportTimeline(const AnimationView& view);
 
+// The same playback with each run of steps showing the same picture as one
+// step of their summed duration (as WebP's encoder writes them too).
+Timeline ExportMergeRepeats(const AnimationView& view, Timeline timeline);
+
 // The warning for a timeline with frames of delay 0, or "" when there is none.
 std::string ExportZeroDelayWarning(const Timeline& timeline);
 

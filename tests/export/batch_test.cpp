@@ -103,10 +103,10 @@ TEST_F(Batch, ConvertsEveryAnimationOfATreeAndReportsTheRest)
 
 TEST_F(Batch, FilesGivenDirectlyGoStraightUnderTheOutputFolder)
 {
-    const auto jobs = zamexport::ExportPlanBatch({in / "b" / "y.tav", in / "missing.zam", in / "b" / "notes.zam"},
+    const auto jobs = zamexport::ExportPlanBatch({in / "b" / "no-extension", in / "missing.zam", in / "b" / "notes.zam"},
                                                  root / "direct", zamexport::Format::Gif);
     ASSERT_EQ(jobs.size(), 3u);
-    EXPECT_EQ(jobs[0].output, root / "direct" / "y.gif");
+    EXPECT_EQ(jobs[0].output, root / "direct" / "no-extension.gif");
     EXPECT_EQ(jobs[1].problem, "no such file or folder");
     std::vector<zamexport::BatchFileReport> reports;
     zamexport::BatchOptions options;
@@ -121,7 +121,34 @@ TEST_F(Batch, FilesGivenDirectlyGoStraightUnderTheOutputFolder)
     // A file named directly is tried whatever it holds, and fails with the
     // document's message.
     EXPECT_EQ(reports[2].message, "ZAM Decoding fail!");
-    EXPECT_EQ(DecodeWithPillow(root / "direct" / "y.gif").rgb.size(), 14u);
+    EXPECT_EQ(DecodeWithPillow(root / "direct" / "no-extension.gif").width, 128);
+}
+
+// TAV streams on workers that come and go. Disabled until the decoder keeps
+// each thread's TAV state apart: namespace-scope references to its
+// thread_local machine, composer and PNG-style decoder (tav_stream.cpp,
+// tav_stream_codings.cpp, tav_frame.cpp, tav_png.cpp) bind every thread to
+// the first thread's state, so a TAV stream after a worker has ended fails
+// with "invalid header".
+TEST_F(Batch, DISABLED_TavStreamsOnSeveralWorkers)
+{
+    for (const char* sample : {"objects-1bpp.tav", "objects-2bpp.tav", "objects-4bpp.tav", "objects-8bpp.tav"}) {
+        Copy(sample, root / "tav" / sample);
+        Copy("walk.zam", root / "tav" / (std::string(sample) + ".zam"));
+    }
+    zamexport::BatchOptions options;
+    options.workers = 4;
+    options.loader = DecoderLoader();
+    std::vector<std::string> failures;
+    options.fileDone = [&](const zamexport::BatchFileReport& r) {
+        if (r.status != Status::Written)
+            failures.push_back(r.input.string() + ": " + r.message + ": " + r.cause);
+    };
+    for (int round = 0; round < 3; ++round) {
+        options.exportOptions.force = true;
+        zamexport::ExportRunBatch(zamexport::ExportPlanBatch({root / "tav"}, out, zamexport::Format::Gif), options);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 TEST_F(Batch, StopsTakingFilesWhenCancelled)

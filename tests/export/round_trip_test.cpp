@@ -71,11 +71,10 @@ TEST_P(RoundTrip, PlaysAsTheViewer)
     std::vector<ExpectedFrame> got;
     for (std::size_t k = 0; k < decoded.rgb.size(); ++k)
         got.push_back({decoded.rgb[k], decoded.durationsMs[k]});
-    if (c.format == Format::Webp) {
-        // libwebp folds a frame that repeats the one before into its duration.
-        expected = MergeRepeats(expected);
-        got = MergeRepeats(got);
-    }
+    // A frame that repeats the one before is folded into its duration.
+    expected = MergeRepeats(expected);
+    EXPECT_EQ(got.size(), expected.size());
+    got = MergeRepeats(got);
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < got.size(); ++k) {
         EXPECT_EQ(got[k].durationMs, expected[k].durationMs) << "frame " << k;
