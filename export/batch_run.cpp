@@ -26,6 +26,7 @@ public:
         int workers = m_options.workers > 0 ? m_options.workers
                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         workers = std::min<int>(workers, std::max<std::size_t>(1, m_jobs.size()));
+        m_workers = workers;
         // Every worker on a thread of its own: the caller's thread keeps no
         // decoder state of ours.
         std::vector<std::thread> threads;
@@ -89,7 +90,10 @@ private:
             report.message = "cannot create " + job.output.parent_path().string() + ": " + error.message();
             return report;
         }
-        ExportResult result = ExportWrite(animation->view, m_options.format, job.output, m_options.exportOptions);
+        ExportOptions exportOptions = m_options.exportOptions;
+        if (exportOptions.threads == 0)  // the cores are the workers'
+            exportOptions.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / m_workers);
+        ExportResult result = ExportWrite(animation->view, m_options.format, job.output, exportOptions);
         report.status = result.status;
         report.message = std::move(result.error);
         report.warnings = std::move(result.warnings);
@@ -129,6 +133,7 @@ private:
     const Clock::time_point m_start;
     std::mutex m_mutex;
     std::size_t m_next = 0;
+    int m_workers = 1;
     int m_done = 0;
     std::filesystem::path m_current;
     BatchSummary m_summary;

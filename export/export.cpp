@@ -92,7 +92,7 @@ ExportResult WriteFrames(const AnimationView& view, const std::filesystem::path&
     std::string error;
     if (!folder.Open(output, error))
         return Failed(error);
-    if (std::string failure = ExportWritePngFrames(view, options.zoom, folder.Path(), output); !failure.empty())
+    if (std::string failure = ExportWritePngFrames(view, options.zoom, folder.Path(), output, options.threads); !failure.empty())
         return Failed(failure);
     switch (folder.Commit(options.force, error)) {
     case CommitResult::Done:

@@ -14,10 +14,13 @@ namespace zamexport {
 // "frame-007.png".
 std::string ExportFrameFileName(int index);
 
-// Every frame as a still PNG in folder (which exists and is ours alone);
-// messages name the files as under shownFolder.
+// Every frame as a still PNG in folder (which exists and is ours alone), on
+// up to threads threads (0: one a core, at most kMaxFrameThreads); messages
+// name the files as under shownFolder.
+inline constexpr int kMaxFrameThreads = 8;
 std::string ExportWritePngFrames(const AnimationView& view, int zoom, const std::filesystem::path& folder,
-                                 const std::filesystem::path& shownFolder);
+                                 const std::filesystem::path& shownFolder, int threads = 0);
+int ExportFrameThreads(int requested, int frames);
 
 // Where each frame lies on the sheet: columns chosen so that the sheet is
 // as near square as the frames allow.

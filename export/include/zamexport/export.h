@@ -37,6 +37,7 @@ inline constexpr int kMaxZoom = 10;
 struct ExportOptions {
     int zoom = 1;        // kMinZoom..kMaxZoom: every pixel becomes zoom x zoom
     bool force = false;  // replace outputs that exist
+    int threads = 0;     // PNG frames written side by side: 0 one a core (at most 8)
 };
 
 struct ExportResult {
