@@ -128,7 +128,7 @@ TEST(Outputs, AWriteThatFailsLeavesNothing)
         const fs::path output = folder / zamexport::ExportOutputPath("x.zam", format);
         const std::string answer = InChild([&] {
             ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{2048, 2048};
+            const rlimit limit{1024, 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const auto result = zamexport::ExportWrite(animation.View(), format, output, {4, false});
             return std::to_string(static_cast<int>(result.status)) + " " + result.error;
