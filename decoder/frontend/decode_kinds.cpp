@@ -6,6 +6,7 @@
 
 #include "frontend/tav_host.h"
 #include "zam/zam_header.h"
+#include "zam/zam_state.h"
 #include "zam/zam_v1.h"
 #include "zam/zam_v2.h"
 
@@ -48,50 +49,54 @@ std::size_t DecodeTavFrameBytes(int width, int height, int /*bitsPerPixel*/) {
 
 int DecodeReadZamV1(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,
                     const DecodeHeaderOut& out) {
+    const ZamHeader& header = d.zam.header;
     d.front.kind = ZAM_KIND_ZAM_V1;
-    zamHeader.bitsPerPixel = ZAM_KIND_ZAM_V1;
+    d.zam.header.bitsPerPixel = ZAM_KIND_ZAM_V1;
     ZamBitReader reader;
-    if (ZamV1ReadHeader(file, fileSize, reader) == nullptr) return 0;
-    DecodeStore(out.frameCount, zamHeader.frameCount);
-    DecodeStore(out.width, zamHeader.widthBlocks * 8);
-    DecodeStore(out.height, zamHeader.heightBlocks * 8);
+    if (ZamV1ReadHeader(d.zam, file, fileSize, reader) == nullptr) return 0;
+    DecodeStore(out.frameCount, header.frameCount);
+    DecodeStore(out.width, header.widthBlocks * 8);
+    DecodeStore(out.height, header.heightBlocks * 8);
     DecodeStore(out.variableDelay, 0);
-    if (out.delays != nullptr && out.delaysCapacity > 0) out.delays[0] = zamHeader.delay;
+    if (out.delays != nullptr && out.delaysCapacity > 0) out.delays[0] = header.delay;
     DecodeStore(out.bitsPerPixel, 1);
-    DecodeStore(out.playOnce, zamHeader.playOnce);
+    DecodeStore(out.playOnce, header.playOnce);
     return 1;
 }
 
 int DecodeReadZamV2(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,
                     const DecodeHeaderOut& out) {
+    const ZamHeader& header = d.zam.header;
     d.front.kind = ZAM_KIND_ZAM_V2;
-    zamHeader.bitsPerPixel = ZAM_KIND_ZAM_V2;
-    if (ZamV2ReadHeader(file, fileSize) == nullptr) return 0;
+    d.zam.header.bitsPerPixel = ZAM_KIND_ZAM_V2;
+    const std::uint8_t* table = ZamV2ReadHeader(d.zam, file, fileSize);
+    if (table == nullptr) return 0;
     // The kind is what the file declares; only two bits per pixel has a picture.
-    d.front.kind = zamHeader.bitsPerPixel;
+    d.front.kind = header.bitsPerPixel;
     if (d.front.kind != ZAM_KIND_ZAM_V2) {
         d.front.kind = ZAM_KIND_NONE;
-        return DecodeRaise(d.zam.error, ZAM_ERROR_DEPTH, 3);
+        // The depth byte is the third before the image table.
+        return DecodeRaise(d.zam.error, ZAM_ERROR_DEPTH, table - file - 3);
     }
-    DecodeStore(out.frameCount, zamHeader.frameCount);
-    DecodeStore(out.width, zamHeader.widthBlocks * 8);
-    DecodeStore(out.height, zamHeader.heightBlocks * 8);
-    DecodeStore(out.variableDelay, static_cast<int>(zamHeader.variableDelay));
-    constexpr int tableEntries = sizeof zamHeader.delays / sizeof zamHeader.delays[0];
-    int count = zamHeader.variableDelay ? zamHeader.frameCount : 1;
+    DecodeStore(out.frameCount, header.frameCount);
+    DecodeStore(out.width, header.widthBlocks * 8);
+    DecodeStore(out.height, header.heightBlocks * 8);
+    DecodeStore(out.variableDelay, static_cast<int>(header.variableDelay));
+    constexpr int tableEntries = sizeof header.delays / sizeof header.delays[0];
+    int count = header.variableDelay ? header.frameCount : 1;
     if (count > tableEntries) count = tableEntries;
     if (out.delays != nullptr)
         for (int i = 0; i < count && i < out.delaysCapacity; ++i)
-            out.delays[i] = static_cast<int>(zamHeader.delays[i]);
-    DecodeStore(out.bitsPerPixel, zamHeader.bitsPerPixel);
-    DecodeStore(out.playOnce, zamHeader.playOnce);
+            out.delays[i] = static_cast<int>(header.delays[i]);
+    DecodeStore(out.bitsPerPixel, header.bitsPerPixel);
+    DecodeStore(out.playOnce, header.playOnce);
     return 1;
 }
 
 // Version 2 keeps its image cache in work buffer 1 and decodes in work
 // buffer 2; buffers lent anew invalidate what was parsed and cached.
 void DecodeInitZam(zam_decoder& d) {
-    ZamV2UseWorkBuffers(d.front.workBuffer1,
+    ZamV2UseWorkBuffers(d.zam, d.front.workBuffer1,
                         d.front.workBuffer1Size > 0 ? static_cast<std::size_t>(d.front.workBuffer1Size) : 0,
                         d.front.workBuffer2,
                         d.front.workBuffer2Size > 0 ? static_cast<std::size_t>(d.front.workBuffer2Size) : 0);
@@ -106,18 +111,18 @@ const std::uint8_t* DecodePaletteZam(zam_decoder& d, int* paletteKind) {
     return d.zamPalette;
 }
 
-int DecodeFrameZamV1(zam_decoder&, const std::uint8_t* file, std::size_t fileSize,
+int DecodeFrameZamV1(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,
                      std::uint8_t* frameBuffer, std::size_t frameBufferSize, int index) {
-    return ZamV1DecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
+    return ZamV1DecodeFrame(d.zam, file, fileSize, frameBuffer, frameBufferSize, index);
 }
 
 int DecodeFrameZamV2(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,
                      std::uint8_t* frameBuffer, std::size_t frameBufferSize, int index) {
     if (!d.front.ready) {
-        if (ZamV2Prepare(file, fileSize) == 0) return 0;
+        if (ZamV2Prepare(d.zam, file, fileSize) == 0) return 0;
         d.front.ready = true;
     }
-    return ZamV2DecodeFrame(file, fileSize, frameBuffer, frameBufferSize, index);
+    return ZamV2DecodeFrame(d.zam, file, fileSize, frameBuffer, frameBufferSize, index);
 }
 
 int DecodeReadTav(zam_decoder& d, const std::uint8_t* file, std::size_t fileSize,

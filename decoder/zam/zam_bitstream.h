@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/decode_error.h"
+
 struct ZamBitReader {
     const std::uint8_t* file = nullptr;
     std::size_t fileSize = 0;
@@ -40,4 +42,20 @@ inline bool ZamBitsSkip(ZamBitReader& reader, int count) {
 inline bool ZamBitsRead(ZamBitReader& reader, int count, std::uint32_t& value) {
     value = ZamBitsPeek(reader, count);
     return ZamBitsSkip(reader, count);
+}
+
+// The byte the reader is in: where a read that fails began.
+inline long long ZamBitsByte(const ZamBitReader& reader) {
+    return static_cast<long long>(reader.bitPos >> 3);
+}
+
+// ZamBitsRead and ZamBitsSkip that record a cut file at the read's first byte.
+inline bool ZamBitsTake(DecodeError& error, ZamBitReader& reader, int count, std::uint32_t& value) {
+    if (ZamBitsRead(reader, count, value)) return true;
+    return DecodeRaise(error, ZAM_ERROR_TRUNCATED, ZamBitsByte(reader));
+}
+
+inline bool ZamBitsPass(DecodeError& error, ZamBitReader& reader, int count) {
+    if (ZamBitsSkip(reader, count)) return true;
+    return DecodeRaise(error, ZAM_ERROR_TRUNCATED, ZamBitsByte(reader));
 }

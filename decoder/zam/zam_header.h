@@ -24,7 +24,7 @@ struct ZamHeader {
     std::uint32_t delays[128];
 };
 
-extern constinit thread_local ZamHeader zamHeader;
+struct ZamDecoderState;
 
 // Version selector: the top five bits of byte 3.
 enum class ZamVersion { Refused, V1, V2 };
@@ -33,13 +33,16 @@ ZamVersion ZamSelectVersion(std::uint8_t byte3);
 // True when the file starts with the magic "ZAM".
 bool ZamHasMagic(const std::uint8_t* file, std::size_t fileSize);
 
-// Reads the 40-bit packed header into zamHeader and leaves the reader at byte 8.
-// Returns a pointer to byte 8, or null when the header is refused or cut short.
-const std::uint8_t* ZamV1ReadHeader(const std::uint8_t* file, std::size_t fileSize,
-                                    ZamBitReader& reader);
+// Reads the 40-bit packed header into zam.header and leaves the reader at
+// byte 8. Returns a pointer to byte 8, or null (with the cause in zam.error)
+// when the header is refused or cut short.
+const std::uint8_t* ZamV1ReadHeader(ZamDecoderState& zam, const std::uint8_t* file,
+                                    std::size_t fileSize, ZamBitReader& reader);
 
-// Reads the byte-aligned version-2 header into zamHeader, bitsPerPixel
+// Reads the byte-aligned version-2 header into zam.header, bitsPerPixel
 // included (the caller decides what a value other than 2 means). Returns a
-// pointer to the first byte of the image table, or null when the header is
-// refused or cut short. Per-frame delays past the 128 of the table are skipped.
-const std::uint8_t* ZamV2ReadHeader(const std::uint8_t* file, std::size_t fileSize);
+// pointer to the first byte of the image table, or null (with the cause in
+// zam.error) when the header is refused or cut short. Per-frame delays past
+// the 128 of the table are skipped.
+const std::uint8_t* ZamV2ReadHeader(ZamDecoderState& zam, const std::uint8_t* file,
+                                    std::size_t fileSize);

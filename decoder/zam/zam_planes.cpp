@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-constinit thread_local std::uint8_t decodePlane[ZamPlaneBytes]{};
-constinit thread_local std::uint8_t blitPlane[ZamPlaneBytes]{};
-
 void ZamPlaneClear(std::uint8_t* plane) { std::memset(plane, 0, ZamPlaneBytes); }
 
 ZamClip ZamClipImage(int w, int h, int x, int y, int frameWidth, int frameHeight) {
@@ -16,7 +13,9 @@ ZamClip ZamClipImage(int w, int h, int x, int y, int frameWidth, int frameHeight
     return clip;
 }
 
-void ZamBuildMask(int h, int w) {
+void ZamBuildMask(ZamPlanes& planes, int h, int w) {
+    const std::uint8_t* blitPlane = planes.blitPlane;
+    std::uint8_t* decodePlane = planes.decodePlane;
     for (int y = 0; y < h; ++y) {
         int first = w - 1, last = 0;
         bool any = false;
@@ -57,8 +56,8 @@ std::uint8_t ZamClipBits(const ZamClip& clip, int c) {
 // that each clipped byte-column of a row lands on; the bits are already moved
 // to the frame byte's bit positions and hold nothing outside the clip.
 template <typename Blend>
-void ZamBlitBytes(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out,
-                  const std::uint8_t* mask, Blend blend) {
+void ZamBlitBytes(const std::uint8_t* blitPlane, const ZamClip& clip, int frameWidth, int x, int y,
+                  std::uint8_t* out, const std::uint8_t* mask, Blend blend) {
     if (clip.columnBegin >= clip.columnEnd) return;
     const int rowBytes = frameWidth >> 3;
     for (int r = clip.rowBegin; r < clip.rowEnd; ++r) {
@@ -82,14 +81,16 @@ void ZamBlitBytes(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_
 
 }  // namespace
 
-void ZamBlitOr(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out) {
-    ZamBlitBytes(clip, frameWidth, x, y, out, nullptr,
+void ZamBlitOr(const ZamPlanes& planes, const ZamClip& clip, int frameWidth, int x, int y,
+               std::uint8_t* out) {
+    ZamBlitBytes(planes.blitPlane, clip, frameWidth, x, y, out, nullptr,
                  [](std::uint8_t& target, std::uint8_t image, std::uint8_t) { target |= image; });
 }
 
-void ZamBlitMasked(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out) {
+void ZamBlitMasked(const ZamPlanes& planes, const ZamClip& clip, int frameWidth, int x, int y,
+                   std::uint8_t* out) {
     // Under the mask the image replaces the frame; elsewhere it is ORed in.
-    ZamBlitBytes(clip, frameWidth, x, y, out, decodePlane,
+    ZamBlitBytes(planes.blitPlane, clip, frameWidth, x, y, out, planes.decodePlane,
                  [](std::uint8_t& target, std::uint8_t image, std::uint8_t mask) {
                      target = static_cast<std::uint8_t>((target & ~mask) | image);
                  });

@@ -9,8 +9,12 @@ constexpr int ZamPlaneRows = 128;
 constexpr int ZamPlaneColumns = 256;  // pixels at one bit per pixel
 constexpr int ZamPlaneBytes = 4096;
 
-extern constinit thread_local std::uint8_t decodePlane[ZamPlaneBytes];
-extern constinit thread_local std::uint8_t blitPlane[ZamPlaneBytes];
+// An image is rebuilt in decodePlane, turned and mirrored into blitPlane and
+// drawn from there; decodePlane then holds the layer mask.
+struct ZamPlanes {
+    std::uint8_t decodePlane[ZamPlaneBytes];
+    std::uint8_t blitPlane[ZamPlaneBytes];
+};
 
 void ZamPlaneClear(std::uint8_t* plane);
 
@@ -37,10 +41,12 @@ ZamClip ZamClipImage(int w, int h, int x, int y, int frameWidth, int frameHeight
 
 // Mask of the w x h image in blitPlane, built into decodePlane: every pixel
 // between set pixels both along its row and along its column.
-void ZamBuildMask(int h, int w);
+void ZamBuildMask(ZamPlanes& planes, int h, int w);
 
 // One-bit frame blits from blitPlane; out rows are frameWidth / 8 bytes.
-void ZamBlitOr(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out);
+void ZamBlitOr(const ZamPlanes& planes, const ZamClip& clip, int frameWidth, int x, int y,
+               std::uint8_t* out);
 // Where the mask in decodePlane is set the frame takes the image pixel;
 // elsewhere a set image pixel is ORed in.
-void ZamBlitMasked(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out);
+void ZamBlitMasked(const ZamPlanes& planes, const ZamClip& clip, int frameWidth, int x, int y,
+                   std::uint8_t* out);

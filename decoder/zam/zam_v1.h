@@ -36,26 +36,28 @@ struct ZamV1FrameList {
     ZamPlacement placements[ZamV1MaxImages];
 };
 
-extern constinit thread_local ZamV1Image zamV1Images[ZamV1MaxImages];
-extern constinit thread_local ZamV1FrameList zamV1FrameList;
+struct ZamDecoderState;
+
+// Every failing call below leaves its cause in zam.error (or error).
 
 // Composes frame frameIndex into out (outSize bytes). Returns frameCount on
 // success (another index composes nothing), 0 on any failure.
-int ZamV1DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* out,
-                     std::size_t outSize, int frameIndex);
+int ZamV1DecodeFrame(ZamDecoderState& zam, const std::uint8_t* file, std::size_t fileSize,
+                     std::uint8_t* out, std::size_t outSize, int frameIndex);
 
 // Decodes one 8 x 8 block (raw or run-coded) into its eight pixel rows;
 // with rows null the block is only read past.
-bool ZamV1DecodeBlock(ZamBitReader& reader, bool runCoded, std::uint8_t rows[8]);
+bool ZamV1DecodeBlock(DecodeError& error, ZamBitReader& reader, bool runCoded,
+                      std::uint8_t rows[8]);
 
 // apply false: skips the entry's blocks from its own dataPos. apply true:
 // decodes its base's blocks into decodePlane. The reader ends after the blocks.
-bool ZamV1DecodeBlocks(ZamBitReader& reader, int image, bool apply);
+bool ZamV1DecodeBlocks(ZamDecoderState& zam, ZamBitReader& reader, int image, bool apply);
 
 // apply false: skips the update data at the entry's own dataPos. apply true:
 // writes the update blocks stored at entry k's dataPos into decodePlane,
 // placed by the image's width in blocks.
-bool ZamV1ApplyUpdate(ZamBitReader& reader, int image, bool apply, int k);
+bool ZamV1ApplyUpdate(ZamDecoderState& zam, ZamBitReader& reader, int image, bool apply, int k);
 
 // Composes one frame from the parsed table and frame list.
-bool ZamV1RenderFrame(ZamBitReader& reader, std::uint8_t* out);
+bool ZamV1RenderFrame(ZamDecoderState& zam, ZamBitReader& reader, std::uint8_t* out);

@@ -2,9 +2,8 @@
 #include <array>
 #include <cstdint>
 
-#include "zam/zam_header.h"
-#include "zam/zam_planes.h"
 #include "zam/zam_runcodes.h"
+#include "zam/zam_state.h"
 #include "zam/zam_v1.h"
 
 namespace {
@@ -35,39 +34,45 @@ constexpr ZamZigZagSpread ZamZigZagBuild() {
 constexpr ZamZigZagSpread kZigZagSpread = ZamZigZagBuild();
 
 // Pixels in decoded order: pixel i is bit 63 - i.
-bool ZamV1ReadRaw(ZamBitReader& reader, std::uint64_t& pixels) {
+bool ZamV1ReadRaw(DecodeError& error, ZamBitReader& reader, std::uint64_t& pixels) {
     pixels = 0;
     for (int i = 0; i < 4; ++i) {
         std::uint32_t part = 0;
-        if (!ZamBitsRead(reader, 16, part)) return false;
+        if (!ZamBitsTake(error, reader, 16, part)) return false;
         pixels = (pixels << 16) | part;
     }
     return true;
 }
 
-bool ZamV1ReadRuns(ZamBitReader& reader, std::uint64_t& pixels) {
+// A word no code starts, the white zero-run word and runs past the 64th pixel
+// are all faults of the run codes.
+bool ZamV1ReadRuns(DecodeError& error, ZamBitReader& reader, std::uint64_t& pixels) {
     std::uint32_t colour = 0;
-    if (!ZamBitsRead(reader, 1, colour)) return false;
+    if (!ZamBitsTake(error, reader, 1, colour)) return false;
     pixels = 0;
     int count = 0;
     while (count < 64) {
         int run = 0, length = 0;
-        if (!ZamRunLookup(ZamBitsPeek(reader, 12), static_cast<int>(colour), run, length))
-            return false;
-        if (count + run > 64) return false;
+        if (!ZamRunLookup(ZamBitsPeek(reader, 12), static_cast<int>(colour), run, length)) {
+            // Near the end the look-ahead sees zeros: the word may just be cut.
+            const bool cut = reader.bitPos + 12 > reader.fileSize * 8;
+            return DecodeRaise(error, cut ? ZAM_ERROR_TRUNCATED : ZAM_ERROR_RUN_CODE,
+                               ZamBitsByte(reader));
+        }
+        if (count + run > 64) return DecodeRaise(error, ZAM_ERROR_RUN_CODE, ZamBitsByte(reader));
         if (colour == ZamColourBlack) {
             const std::uint64_t ones = run == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << run) - 1;
             pixels |= ones << (64 - count - run);
         }
-        if (!ZamBitsSkip(reader, length)) return false;
+        if (!ZamBitsPass(error, reader, length)) return false;
         count += run;
         colour ^= 1;
     }
     return true;
 }
 
-void ZamV1WriteBlock(const std::uint8_t rows[8], int blocksWide, int block) {
-    std::uint8_t* column = decodePlane + (block % blocksWide) * ZamPlaneRows + (block / blocksWide) * 8;
+void ZamV1WriteBlock(ZamPlanes& planes, const std::uint8_t rows[8], int blocksWide, int block) {
+    std::uint8_t* column = planes.decodePlane + (block % blocksWide) * ZamPlaneRows + (block / blocksWide) * 8;
     for (int k = 0; k < 8; ++k) column[k] = rows[k];
 }
 
@@ -77,9 +82,11 @@ bool ZamV1BlockIsRunCoded(const ZamV1Image& image, int block) {
 
 }  // namespace
 
-bool ZamV1DecodeBlock(ZamBitReader& reader, bool runCoded, std::uint8_t rows[8]) {
+bool ZamV1DecodeBlock(DecodeError& error, ZamBitReader& reader, bool runCoded,
+                      std::uint8_t rows[8]) {
     std::uint64_t pixels = 0;
-    if (!(runCoded ? ZamV1ReadRuns(reader, pixels) : ZamV1ReadRaw(reader, pixels))) return false;
+    if (!(runCoded ? ZamV1ReadRuns(error, reader, pixels) : ZamV1ReadRaw(error, reader, pixels)))
+        return false;
     if (rows == nullptr) return true;
     std::uint64_t ordered = 0;
     for (int c = 0; c < 8; ++c) ordered |= kZigZagSpread[c][(pixels >> (56 - 8 * c)) & 0xFF];
@@ -87,33 +94,35 @@ bool ZamV1DecodeBlock(ZamBitReader& reader, bool runCoded, std::uint8_t rows[8])
     return true;
 }
 
-bool ZamV1DecodeBlocks(ZamBitReader& reader, int image, bool apply) {
-    const ZamV1Image& entry = zamV1Images[image];
-    reader.bitPos = apply ? zamV1Images[entry.baseIndex].dataPos : entry.dataPos;
+bool ZamV1DecodeBlocks(ZamDecoderState& zam, ZamBitReader& reader, int image, bool apply) {
+    const ZamV1Image& entry = zam.v1Images[image];
+    reader.bitPos = apply ? zam.v1Images[entry.baseIndex].dataPos : entry.dataPos;
     std::uint8_t rows[8];
     for (int b = 0; b < entry.blockCount; ++b) {
-        if (!ZamV1DecodeBlock(reader, ZamV1BlockIsRunCoded(entry, b), apply ? rows : nullptr))
+        if (!ZamV1DecodeBlock(zam.error, reader, ZamV1BlockIsRunCoded(entry, b),
+                              apply ? rows : nullptr))
             return false;
-        if (apply) ZamV1WriteBlock(rows, entry.blocksWide, b);
+        if (apply) ZamV1WriteBlock(zam.planes, rows, entry.blocksWide, b);
     }
     return true;
 }
 
-bool ZamV1ApplyUpdate(ZamBitReader& reader, int image, bool apply, int k) {
-    const ZamV1Image& entry = zamV1Images[image];
-    reader.bitPos = zamV1Images[apply ? k : image].dataPos;
-    const int bits = zamHeader.updateNumberBits;
+bool ZamV1ApplyUpdate(ZamDecoderState& zam, ZamBitReader& reader, int image, bool apply, int k) {
+    const ZamV1Image& entry = zam.v1Images[image];
+    reader.bitPos = zam.v1Images[apply ? k : image].dataPos;
+    const int bits = zam.header.updateNumberBits;
     const std::uint32_t endMark = (1u << bits) - 1u;
     std::uint8_t rows[8];
     for (;;) {
+        const long long at = ZamBitsByte(reader);
         std::uint32_t number = 0;
-        if (!ZamBitsRead(reader, bits, number)) return false;
+        if (!ZamBitsTake(zam.error, reader, bits, number)) return false;
         if (number == endMark) return true;
         // A block number outside the image would write outside it.
-        if (number >= entry.blockCount) return false;
+        if (number >= entry.blockCount) return DecodeRaise(zam.error, ZAM_ERROR_BLOCK, at);
         std::uint32_t mode = 0;
-        if (!ZamBitsRead(reader, 1, mode)) return false;
-        if (!ZamV1DecodeBlock(reader, mode == 1, apply ? rows : nullptr)) return false;
-        if (apply) ZamV1WriteBlock(rows, entry.blocksWide, static_cast<int>(number));
+        if (!ZamBitsTake(zam.error, reader, 1, mode)) return false;
+        if (!ZamV1DecodeBlock(zam.error, reader, mode == 1, apply ? rows : nullptr)) return false;
+        if (apply) ZamV1WriteBlock(zam.planes, rows, entry.blocksWide, static_cast<int>(number));
     }
 }

@@ -1,5 +1,5 @@
 // Version-2 ZAM: the image table with references and patches, the frame lists,
-// and the decoder state that lives from ZamV2Prepare to the next file.
+// and the state that lives from ZamV2Prepare to the next file.
 //
 // Positions are byte offsets into the file image; every read is bounded by
 // the file's end.
@@ -65,30 +65,30 @@ struct ZamV2State {
     std::size_t workSize;
 };
 
-extern constinit thread_local ZamV2Image zamV2Images[ZamV2MaxImages];
-extern constinit thread_local ZamV2FrameList zamV2FrameList;
-extern constinit thread_local ZamV2State zamV2State;
+struct ZamDecoderState;
+
+// Every failing call below leaves its cause in zam.error.
 
 // Lends the image cache (work buffer 1) and the decode buffer (work buffer 2).
-void ZamV2UseWorkBuffers(std::uint8_t* cache, std::size_t cacheSize, std::uint8_t* work,
-                         std::size_t workSize);
+void ZamV2UseWorkBuffers(ZamDecoderState& zam, std::uint8_t* cache, std::size_t cacheSize,
+                         std::uint8_t* work, std::size_t workSize);
 
 // Empties the cache, reads the header, the whole image table and every frame
 // list, and checks what they show. 1 success, 0 failure.
-int ZamV2Prepare(const std::uint8_t* file, std::size_t fileSize);
+int ZamV2Prepare(ZamDecoderState& zam, const std::uint8_t* file, std::size_t fileSize);
 
-// Reads one frame list at the reader's position; false when it is cut short
-// or announces more than 50 placements.
-bool ZamV2ReadFrameList(ZamBitReader& reader, ZamV2FrameList& list);
+// Reads one frame list at the reader's position; false when it is cut short,
+// announces more than 50 placements or places an image the table lacks.
+bool ZamV2ReadFrameList(ZamDecoderState& zam, ZamBitReader& reader, ZamV2FrameList& list);
 
 // True when every placement names an entry of the image table.
-bool ZamV2CheckPlacements(const ZamV2FrameList& list);
+bool ZamV2CheckPlacements(ZamDecoderState& zam, const ZamV2FrameList& list);
 
 // Renders a frame list of the prepared file into out, which holds the whole
 // frame. False when an image cannot be rebuilt; out may then be partly drawn.
-bool ZamV2RenderFrame(const std::uint8_t* file, std::size_t fileSize, const ZamV2FrameList& list,
-                      std::uint8_t* out);
+bool ZamV2RenderFrame(ZamDecoderState& zam, const std::uint8_t* file, std::size_t fileSize,
+                      const ZamV2FrameList& list, std::uint8_t* out);
 
 // Renders frame index of the prepared file into out (outSize bytes). 1 or 0.
-int ZamV2DecodeFrame(const std::uint8_t* file, std::size_t fileSize, std::uint8_t* out,
-                     std::size_t outSize, int index);
+int ZamV2DecodeFrame(ZamDecoderState& zam, const std::uint8_t* file, std::size_t fileSize,
+                     std::uint8_t* out, std::size_t outSize, int index);

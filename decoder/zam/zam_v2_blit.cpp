@@ -12,7 +12,9 @@ inline unsigned ZamPixelSpan2(int first, int last) {
 
 }  // namespace
 
-void ZamBuildMask2(int h, int w) {
+void ZamBuildMask2(ZamPlanes& planes, int h, int w) {
+    const std::uint8_t* blitPlane = planes.blitPlane;
+    std::uint8_t* decodePlane = planes.decodePlane;
     const int columns = w / 4;
     // Along each row: from the first non-zero pixel to the last.
     for (int y = 0; y < h; ++y) {
@@ -72,8 +74,8 @@ void ZamBlendByte(std::uint8_t& target, unsigned image, unsigned mask) {
 // Copies the clipped image bytes of blitPlane into the frame where `mask`
 // (a plane, or every bit when null) is set. Each source byte lands on one
 // or two frame bytes; only bits inside the clip are ever touched.
-void ZamBlitBytes2(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out,
-                   const std::uint8_t* mask) {
+void ZamBlitBytes2(const std::uint8_t* blitPlane, const ZamClip& clip, int frameWidth, int x,
+                   int y, std::uint8_t* out, const std::uint8_t* mask) {
     if (clip.columnBegin >= clip.columnEnd || clip.rowBegin >= clip.rowEnd) return;
     const int rowBytes = frameWidth / 4;
     const int firstColumn = clip.columnBegin >> 2, lastColumn = (clip.columnEnd - 1) >> 2;
@@ -96,10 +98,12 @@ void ZamBlitBytes2(const ZamClip& clip, int frameWidth, int x, int y, std::uint8
 
 }  // namespace
 
-void ZamBlitReplace(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out) {
-    ZamBlitBytes2(clip, frameWidth, x, y, out, nullptr);
+void ZamBlitReplace(const ZamPlanes& planes, const ZamClip& clip, int frameWidth, int x, int y,
+                    std::uint8_t* out) {
+    ZamBlitBytes2(planes.blitPlane, clip, frameWidth, x, y, out, nullptr);
 }
 
-void ZamBlitMaskedCopy(const ZamClip& clip, int frameWidth, int x, int y, std::uint8_t* out) {
-    ZamBlitBytes2(clip, frameWidth, x, y, out, decodePlane);
+void ZamBlitMaskedCopy(const ZamPlanes& planes, const ZamClip& clip, int frameWidth, int x, int y,
+                       std::uint8_t* out) {
+    ZamBlitBytes2(planes.blitPlane, clip, frameWidth, x, y, out, planes.decodePlane);
 }

@@ -26,7 +26,7 @@ void ZamV2Lower(ZamV2Coder& s, int c) {
 }
 
 // The next plane bit in context c; false only when the code word is cut short.
-bool ZamV2NextBit(ZamBitReader& reader, ZamV2Coder& s, int c, unsigned& bit) {
+bool ZamV2NextBit(DecodeError& error, ZamBitReader& reader, ZamV2Coder& s, int c, unsigned& bit) {
     const int p = s.k[c];
     if (s.run[p] == 0 && !s.term[p]) {
         if (s.codeWords == 32) {
@@ -35,8 +35,8 @@ bool ZamV2NextBit(ZamBitReader& reader, ZamV2Coder& s, int c, unsigned& bit) {
             s.codeWords = 0;
         }
         std::uint32_t flag = 0, v = 1u << p;
-        if (!ZamBitsRead(reader, 1, flag)) return false;
-        if (flag && p > 0 && !ZamBitsRead(reader, p, v)) return false;
+        if (!ZamBitsTake(error, reader, 1, flag)) return false;
+        if (flag && p > 0 && !ZamBitsTake(error, reader, p, v)) return false;
         if (flag && p == 0) v = 0;
         ++s.codeWords;
         s.run[p] = v;
@@ -56,7 +56,8 @@ bool ZamV2NextBit(ZamBitReader& reader, ZamV2Coder& s, int c, unsigned& bit) {
 
 }  // namespace
 
-bool ZamV2DecodeBitPlane(ZamBitReader& reader, int plane, int w, int h, std::uint8_t* decoded) {
+bool ZamV2DecodeBitPlane(DecodeError& error, ZamBitReader& reader, int plane, int w, int h,
+                         std::uint8_t* decoded) {
     ZamV2Coder s{};
     const int rowBytes = w / 4;
     const int base = plane == 0 ? 7 : 6;  // bit of pixel 0 of a byte
@@ -68,7 +69,8 @@ bool ZamV2DecodeBitPlane(ZamBitReader& reader, int plane, int w, int h, std::uin
             const int shift = base - 2 * (x & 3);
             const unsigned upper = above ? (above[x >> 2] >> shift) & 1u : 0u;
             unsigned bit = 0;
-            if (!ZamV2NextBit(reader, s, static_cast<int>(4 * upperLeft + 2 * upper + left), bit)) return false;
+            const int context = static_cast<int>(4 * upperLeft + 2 * upper + left);
+            if (!ZamV2NextBit(error, reader, s, context, bit)) return false;
             row[x >> 2] |= static_cast<std::uint8_t>(bit << shift);
             upperLeft = upper;
             left = bit;
@@ -77,14 +79,17 @@ bool ZamV2DecodeBitPlane(ZamBitReader& reader, int plane, int w, int h, std::uin
     return true;
 }
 
-bool ZamV2DecodeCoded(ZamBitReader& reader, int w, int h, std::uint8_t* decoded,
-                      std::size_t decodedSize) {
-    if (w < 0 || h < 0 || w % 4 != 0) return false;
+bool ZamV2DecodeCoded(DecodeError& error, ZamBitReader& reader, int w, int h,
+                      std::uint8_t* decoded, std::size_t decodedSize) {
+    if (w < 0 || h < 0 || w % 4 != 0)
+        return DecodeRaise(error, ZAM_ERROR_IMAGE_SIZE, ZamBitsByte(reader));
     const std::size_t bytes = static_cast<std::size_t>(w / 4) * static_cast<std::size_t>(h);
-    if (bytes > decodedSize || (bytes > 0 && decoded == nullptr)) return false;
+    // The image is decoded whole in the caller's work buffer 2.
+    if (bytes > decodedSize || (bytes > 0 && decoded == nullptr))
+        return DecodeRaise(error, ZAM_ERROR_WORK_BUFFER_SMALL, ZamBitsByte(reader));
     if (bytes > 0) std::memset(decoded, 0, bytes);
-    if (!ZamV2DecodeBitPlane(reader, 0, w, h, decoded)) return false;
-    if (!ZamV2DecodeBitPlane(reader, 1, w, h, decoded)) return false;
+    if (!ZamV2DecodeBitPlane(error, reader, 0, w, h, decoded)) return false;
+    if (!ZamV2DecodeBitPlane(error, reader, 1, w, h, decoded)) return false;
     // Gray codes: value = 2 g1 + (g1 xor g0), g1 the plane-0 bit.
     for (std::size_t i = 0; i < bytes; ++i) {
         const unsigned high = decoded[i] & 0xAAu;

@@ -10,20 +10,27 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ZamDecoderState;
+
+// Every failing call below leaves its cause in zam.error.
+
 // Decodes definition `image` (0-based) into decodePlane and, when it is kept,
 // into the cache. False when its data is cut short or the cache would reach
 // its limit. With a coding other than 1 the plane is left as it is.
-bool ZamV2DecodeImage(const std::uint8_t* file, std::size_t fileSize, int image);
+bool ZamV2DecodeImage(ZamDecoderState& zam, const std::uint8_t* file, std::size_t fileSize,
+                      int image);
 
 // Decodes the patches of reference `image` over decodePlane and, when it is
 // kept, into the cache. False on a patch that is no rectangle inside the
 // image, on data cut short, or when the cache would reach its limit.
-bool ZamV2ApplyPatches(const std::uint8_t* file, std::size_t fileSize, int image);
+bool ZamV2ApplyPatches(ZamDecoderState& zam, const std::uint8_t* file, std::size_t fileSize,
+                       int image);
 
 // The same results taken from the cache.
-bool ZamV2RestoreImage(std::uint32_t cacheOffset, int blocksWide, int blocksHigh);
-bool ZamV2RestorePatches(std::uint32_t cacheOffset, int patchCount, int blocksWide,
-                         int blocksHigh);
+bool ZamV2RestoreImage(ZamDecoderState& zam, std::uint32_t cacheOffset, int blocksWide,
+                       int blocksHigh);
+bool ZamV2RestorePatches(ZamDecoderState& zam, std::uint32_t cacheOffset, int patchCount,
+                         int blocksWide, int blocksHigh);
 
 // A patch from block a to block b of a blocksWide x blocksHigh grid, checked
 // to be a rectangle inside it: blocks across and down, top-left block.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "zam/zam_planes.h"
+
 // Reverses the order of the four pixels of a byte: p0 p1 p2 p3 -> p3 p2 p1 p0.
 constexpr std::array<std::uint8_t, 256> ZamPixelReversalBuild() {
     std::array<std::uint8_t, 256> table{};
@@ -15,9 +17,9 @@ inline constexpr std::array<std::uint8_t, 256> kZamPixelReversal = ZamPixelRever
 
 // A quarter turn anticlockwise of the w x h image in decodePlane: blitPlane
 // pixel (y, w - 1 - x) takes pixel (x, y). w and h at most 128.
-void ZamRotate2(int w, int h);
+void ZamRotate2(ZamPlanes& planes, int w, int h);
 
 // Mirrors over h rows and w / 4 byte-columns.
-void ZamFlipVertical2(int w, int h);
-void ZamFlipHorizontal2(int w, int h);
-void ZamFlipBoth2(int w, int h);
+void ZamFlipVertical2(ZamPlanes& planes, int w, int h);
+void ZamFlipHorizontal2(ZamPlanes& planes, int w, int h);
+void ZamFlipBoth2(ZamPlanes& planes, int w, int h);

@@ -58,6 +58,14 @@ std::vector<std::filesystem::path> SampleFiles() {
     return files;
 }
 
+std::vector<std::filesystem::path> AllSampleFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAM_SAMPLES_DIR))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 V1Entry DefinitionOf(V1Picture picture) {
     V1Entry e;
     e.picture = std::move(picture);

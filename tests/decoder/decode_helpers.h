@@ -27,7 +27,10 @@ DecodedFile DecodeWhole(const std::vector<std::uint8_t>& file);
 std::vector<std::uint8_t> DecodeV1Frame(const std::vector<std::uint8_t>& file, int index);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+// The ".zam" samples.
 std::vector<std::filesystem::path> SampleFiles();
+// Every sample, of every kind.
+std::vector<std::filesystem::path> AllSampleFiles();
 
 // Image-table entries: a definition of a picture, or a reference with its updates.
 V1Entry DefinitionOf(V1Picture picture);

@@ -8,6 +8,7 @@
 
 #include "decode_helpers.h"
 #include "frontend/decode.h"
+#include "random_streams.h"
 #include "zam_v1_writer.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -93,6 +94,44 @@ TEST(NoAllocation, ScansAndFramesOfEveryTavSample) {
         ++scanned;
     }
     EXPECT_GT(scanned, 0);
+}
+
+// Decoder objects in the caller's storage, two of them interleaved, over
+// every sample and random files of every kind.
+TEST(NoAllocation, DecoderObjectsInterleaved) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (const auto& path : AllSampleFiles()) files.push_back(ReadFileBytes(path));
+    for (RandomKind kind : kEveryRandomKind)
+        for (unsigned seed = 1; seed <= 10; ++seed) files.push_back(RandomStream(kind, seed));
+    alignas(std::max_align_t) static unsigned char storage[2][1 << 20];
+    ASSERT_LE(zam_decoder_size(), sizeof storage[0]);
+    static std::uint8_t work1[2][ZAM_WORK_BUFFER1_SIZE], work2[2][ZAM_WORK_BUFFER2_SIZE];
+    static std::uint8_t frame[ZAM_FRAME_BUFFER_SIZE];
+    for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
+        allocations = 0;
+        counting = true;
+        zam_decoder* d[2] = {zam_decoder_init(storage[0], sizeof storage[0]),
+                             zam_decoder_init(storage[1], sizeof storage[1])};
+        int frames[2] = {}, ready[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const auto& file = files[i + k];
+            int width = 0, height = 0, variableDelay = 0, bpp = 0, playOnce = 0, delays[256], kind = 0;
+            if (zam_read_header(d[k], file.data(), file.size(), &frames[k], &width, &height, &variableDelay,
+                                delays, 256, &bpp, &playOnce) != 1)
+                continue;
+            zam_init(d[k], work1[k], ZAM_WORK_BUFFER1_SIZE, work2[k], ZAM_WORK_BUFFER2_SIZE,
+                     width ? width : 256, height ? height : 256);
+            while ((ready[k] = zam_prepare(d[k], file.data(), file.size())) == 0) {
+            }
+            zam_get_palette(d[k], &kind);
+        }
+        for (int f = 0; f < 256; ++f)
+            for (int k = 0; k < 2; ++k)
+                if (ready[k] == 1 && f < frames[k])
+                    zam_decode_frame(d[k], files[i + k].data(), files[i + k].size(), frame, sizeof frame, f);
+        counting = false;
+        EXPECT_EQ(allocations, 0) << "files " << i << " and " << i + 1;
+    }
 }
 
 }  // namespace

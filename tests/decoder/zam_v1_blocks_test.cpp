@@ -10,11 +10,18 @@
 namespace zamtest {
 namespace {
 
-// Decodes one block from hand-written bits; false when the decoder refuses it.
-bool DecodeBits(const BitWriter& bits, bool runCoded, std::array<std::uint8_t, 8>& rows) {
+// Decodes one block from hand-written bits; false when the decoder refuses
+// it, with the cause in error.
+bool DecodeBits(const BitWriter& bits, bool runCoded, std::array<std::uint8_t, 8>& rows,
+                DecodeError& error) {
     ZamBitReader reader;
     ZamBitsStart(reader, bits.bytes().data(), bits.bytes().size(), 0);
-    return ZamV1DecodeBlock(reader, runCoded, rows.data());
+    return ZamV1DecodeBlock(error, reader, runCoded, rows.data());
+}
+
+bool DecodeBits(const BitWriter& bits, bool runCoded, std::array<std::uint8_t, 8>& rows) {
+    DecodeError error{};
+    return DecodeBits(bits, runCoded, rows, error);
 }
 
 // Rows of a block whose first `count` pixels in coded order have one colour
@@ -66,20 +73,23 @@ TEST(ZamV1Blocks, BadRunsFail) {
         const char* what;
         int colour;
         std::vector<std::string_view> codes;
+        int cause;
     };
     const Case cases[] = {
-        {"white zero-run word", 0, {"00110101", "000001111"}},
-        {"runs add up to 65", 0, {ZamWhiteRunCodes[60], ZamBlackRunCodes[5]}},
-        {"black runs add up to 65", 1, {ZamBlackRunCodes[63], ZamWhiteRunCodes[2]}},
-        {"no black word starts 000000000000", 1, {"000000000000"}},
-        {"runs stop short at the file's end", 0, {ZamWhiteRunCodes[10]}},
+        {"white zero-run word", 0, {"00110101", "000001111"}, ZAM_ERROR_RUN_CODE},
+        {"runs add up to 65", 0, {ZamWhiteRunCodes[60], ZamBlackRunCodes[5]}, ZAM_ERROR_RUN_CODE},
+        {"black runs add up to 65", 1, {ZamBlackRunCodes[63], ZamWhiteRunCodes[2]}, ZAM_ERROR_RUN_CODE},
+        {"no black word starts 000000000000", 1, {"000000000000"}, ZAM_ERROR_RUN_CODE},
+        {"runs stop short at the file's end", 0, {ZamWhiteRunCodes[10]}, ZAM_ERROR_TRUNCATED},
     };
     for (const Case& c : cases) {
         BitWriter bits;
         bits.put(static_cast<std::uint32_t>(c.colour), 1);
         for (auto code : c.codes) bits.putCode(code);
         std::array<std::uint8_t, 8> rows{};
-        EXPECT_FALSE(DecodeBits(bits, true, rows)) << c.what;
+        DecodeError error{};
+        EXPECT_FALSE(DecodeBits(bits, true, rows, error)) << c.what;
+        EXPECT_EQ(error.code, c.cause) << c.what;
     }
 }
 

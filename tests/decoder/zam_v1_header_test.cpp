@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zam/zam_header.h"
+#include "zam/zam_state.h"
 #include "zam_v1_writer.h"
 
 namespace zamtest {
@@ -14,15 +15,18 @@ std::vector<std::uint8_t> WithHeaderBytes(std::initializer_list<std::uint8_t> pa
     return file;
 }
 
-const std::uint8_t* ReadV1(const std::vector<std::uint8_t>& file) {
+// Reads the header into zam.header; the state is the caller's.
+const std::uint8_t* ReadV1(ZamDecoderState& zam, const std::vector<std::uint8_t>& file) {
     ZamBitReader reader;
-    return ZamV1ReadHeader(file.data(), file.size(), reader);
+    return ZamV1ReadHeader(zam, file.data(), file.size(), reader);
 }
 
 TEST(ZamV1Header, FieldsInBitOrder) {
     // 00010 10101 01100 1000 1 00011 101 1 1001 011 1 111
     const auto file = WithHeaderBytes({0x15, 0x59, 0x11, 0xDC, 0xBF});
-    ASSERT_EQ(ReadV1(file), file.data() + 8);
+    ZamDecoderState zam{};
+    const ZamHeader& zamHeader = zam.header;
+    ASSERT_EQ(ReadV1(zam, file), file.data() + 8);
     EXPECT_EQ(zamHeader.frameCount, 2);
     EXPECT_EQ(zamHeader.reserved1, 0x15);
     EXPECT_EQ(zamHeader.widthBlocks, 12);
@@ -48,7 +52,9 @@ TEST(ZamV1Header, WriterAgreesWithReader) {
     f.frames.resize(20);
     BitWriter out;
     ZamV1PutHeader(out, f);
-    ASSERT_NE(ReadV1(out.bytes()), nullptr);
+    ZamDecoderState zam{};
+    const ZamHeader& zamHeader = zam.header;
+    ASSERT_NE(ReadV1(zam, out.bytes()), nullptr);
     EXPECT_EQ(zamHeader.frameCount, 20);
     EXPECT_EQ(zamHeader.imageCount, 20);
     EXPECT_EQ(zamHeader.reserved1, 21);
@@ -64,22 +70,30 @@ TEST(ZamV1Header, Refusals) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
-        bool accepted;
+        int cause;  // ZAM_OK: accepted
+        long long offset;
     };
     // Base header: 1 frame, width 1, height 1, one image.
     //   00001 00000 00001 0001 0 00000 000 0 0001 001 0 000
     const Case cases[] = {
-        {"plain", WithHeaderBytes({0x08, 0x02, 0x20, 0x00, 0x90}), true},
-        {"frame count 0", WithHeaderBytes({0x00, 0x02, 0x20, 0x00, 0x90}), false},
-        {"width 0", WithHeaderBytes({0x08, 0x00, 0x20, 0x00, 0x90}), false},
-        {"height 0", WithHeaderBytes({0x08, 0x02, 0x00, 0x00, 0x90}), false},
+        {"plain", WithHeaderBytes({0x08, 0x02, 0x20, 0x00, 0x90}), ZAM_OK, -1},
+        {"frame count 0", WithHeaderBytes({0x00, 0x02, 0x20, 0x00, 0x90}), ZAM_ERROR_FRAME_COUNT, 3},
+        {"width 0", WithHeaderBytes({0x08, 0x00, 0x20, 0x00, 0x90}), ZAM_ERROR_FRAME_SIZE, 4},
+        {"height 0", WithHeaderBytes({0x08, 0x02, 0x00, 0x00, 0x90}), ZAM_ERROR_FRAME_SIZE, 4},
         // image-count field 19 gives 20 images; 20 is refused
-        {"image count 20", WithHeaderBytes({0x08, 0x02, 0x29, 0x80, 0x90}), true},
-        {"image count 21", WithHeaderBytes({0x08, 0x02, 0x2A, 0x00, 0x90}), false},
-        {"cut inside the header", WithHeaderBytes({0x08, 0x02, 0x20, 0x00}), false},
-        {"wrong magic", {'Z', 'A', 'N', 0x08, 0x02, 0x20, 0x00, 0x90}, false},
+        {"image count 20", WithHeaderBytes({0x08, 0x02, 0x29, 0x80, 0x90}), ZAM_OK, -1},
+        {"image count 21", WithHeaderBytes({0x08, 0x02, 0x2A, 0x00, 0x90}), ZAM_ERROR_IMAGE_COUNT, 5},
+        // the delay field begins in byte 6 and would end in byte 7
+        {"cut inside the header", WithHeaderBytes({0x08, 0x02, 0x20, 0x00}), ZAM_ERROR_TRUNCATED, 6},
+        {"wrong magic", {'Z', 'A', 'N', 0x08, 0x02, 0x20, 0x00, 0x90}, ZAM_ERROR_UNKNOWN_FORMAT, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadV1(c.file) != nullptr, c.accepted) << c.what;
+    for (const Case& c : cases) {
+        ZamDecoderState zam{};
+        DecodeClearError(zam.error);
+        EXPECT_EQ(ReadV1(zam, c.file) != nullptr, c.cause == ZAM_OK) << c.what;
+        EXPECT_EQ(zam.error.code, c.cause) << c.what;
+        EXPECT_EQ(zam.error.offset, c.offset) << c.what;
+    }
 }
 
 }  // namespace

@@ -36,14 +36,15 @@ std::string Scaled(const char* plane, int value) {
 }
 
 TEST(ZamV2Coder, ZeroBitsAreRunsOfGrowingLength) {
+    DecodeError error{};
     // Seven code words of one 0 bit per plane: runs of 1, 2, 4, ... 64.
     const Bytes coded = kV2ZeroImage;
     ZamBitReader reader;
     ZamBitsStart(reader, coded.data(), coded.size(), 0);
     std::uint8_t decoded[16] = {};
-    ASSERT_TRUE(ZamV2DecodeBitPlane(reader, 0, 8, 8, decoded));
+    ASSERT_TRUE(ZamV2DecodeBitPlane(error, reader, 0, 8, 8, decoded));
     EXPECT_EQ(reader.bitPos, 7u);
-    ASSERT_TRUE(ZamV2DecodeBitPlane(reader, 1, 8, 8, decoded));
+    ASSERT_TRUE(ZamV2DecodeBitPlane(error, reader, 1, 8, 8, decoded));
     EXPECT_EQ(reader.bitPos, 14u);
     for (std::uint8_t b : decoded) EXPECT_EQ(b, 0);
 
@@ -51,25 +52,29 @@ TEST(ZamV2Coder, ZeroBitsAreRunsOfGrowingLength) {
     const Bytes big{0, 0, 0, 0};
     static std::uint8_t image[4096];
     ZamBitsStart(reader, big.data(), big.size(), 0);
-    ASSERT_TRUE(ZamV2DecodeCoded(reader, 128, 128, image, sizeof image));
+    ASSERT_TRUE(ZamV2DecodeCoded(error, reader, 128, 128, image, sizeof image));
     EXPECT_EQ(reader.bitPos, 32u);  // 30 bits, then the byte boundary
 }
 
 TEST(ZamV2Coder, SixteenBytesOfOnesUseExactlyTheirBits) {
+    DecodeError error{};
     const Bytes coded(16, 0xFF);
     std::uint8_t decoded[16];
     ZamBitReader reader;
     ZamBitsStart(reader, coded.data(), coded.size(), 0);
-    ASSERT_TRUE(ZamV2DecodeCoded(reader, 8, 8, decoded, sizeof decoded));
+    ASSERT_TRUE(ZamV2DecodeCoded(error, reader, 8, 8, decoded, sizeof decoded));
     EXPECT_EQ(reader.bitPos, 128u);
     // Both planes alike: Gray code 11, value 2.
     for (int y = 0; y < 8; ++y) EXPECT_EQ(Row(decoded, y), Scaled(kAllOnesPlane[y], 2)) << y;
 
     ZamBitsStart(reader, coded.data(), coded.size() - 1, 0);
-    EXPECT_FALSE(ZamV2DecodeCoded(reader, 8, 8, decoded, sizeof decoded));
+    EXPECT_FALSE(ZamV2DecodeCoded(error, reader, 8, 8, decoded, sizeof decoded));
+    EXPECT_EQ(error.code, ZAM_ERROR_TRUNCATED);
+    EXPECT_EQ(error.offset, 15);  // the code word that is cut off begins at the cut
 }
 
 TEST(ZamV2Coder, GrayCodesDecodeToValues) {
+    DecodeError error{};
     // Plane 0 carries the high bit of the Gray code, plane 1 the low one;
     // seven 0 bits are an all-zero plane, 64 ones the plane above.
     const std::string zeros(7, '0'), ones(64, '1');
@@ -82,7 +87,7 @@ TEST(ZamV2Coder, GrayCodesDecodeToValues) {
         std::uint8_t decoded[16];
         ZamBitReader reader;
         ZamBitsStart(reader, coded.data(), coded.size(), 0);
-        ASSERT_TRUE(ZamV2DecodeCoded(reader, 8, 8, decoded, sizeof decoded)) << c.value;
+        ASSERT_TRUE(ZamV2DecodeCoded(error, reader, 8, 8, decoded, sizeof decoded)) << c.value;
         EXPECT_EQ(reader.bitPos, coded.size() * 8) << c.value;
         for (int y = 0; y < 8; ++y)
             EXPECT_EQ(Row(decoded, y), c.value == 0 ? "00000000" : Scaled(kAllOnesPlane[y], c.value)) << c.value;
@@ -90,6 +95,7 @@ TEST(ZamV2Coder, GrayCodesDecodeToValues) {
 }
 
 TEST(ZamV2Coder, ThirtyTwoCodeWordsClearPendingRuns) {
+    DecodeError error{};
     // "1000" then ones. Pixel (6, 0) has context 0 with k = 2 and reads 111:
     // a run of 3 that ends short. Its three predicted pixels are (6, 0),
     // (4, 2) and (0, 4); the closing misprediction is still pending when
@@ -104,21 +110,23 @@ TEST(ZamV2Coder, ThirtyTwoCodeWordsClearPendingRuns) {
     std::uint8_t decoded[16] = {};
     ZamBitReader reader;
     ZamBitsStart(reader, coded.data(), coded.size(), 0);
-    ASSERT_TRUE(ZamV2DecodeBitPlane(reader, 0, 8, 8, decoded));
+    ASSERT_TRUE(ZamV2DecodeBitPlane(error, reader, 0, 8, 8, decoded));
     EXPECT_EQ(reader.bitPos, 63u);
     for (int y = 0; y < 8; ++y) EXPECT_EQ(Row(decoded, y), Scaled(expected[y], 2)) << y;
 }
 
 TEST(ZamV2Coder, PlaneOneFillsTheLowBits) {
+    DecodeError error{};
     const Bytes coded(8, 0xFF);
     std::uint8_t decoded[16] = {};
     ZamBitReader reader;
     ZamBitsStart(reader, coded.data(), coded.size(), 0);
-    ASSERT_TRUE(ZamV2DecodeBitPlane(reader, 1, 8, 8, decoded));
+    ASSERT_TRUE(ZamV2DecodeBitPlane(error, reader, 1, 8, 8, decoded));
     for (int y = 0; y < 8; ++y) EXPECT_EQ(Row(decoded, y), Scaled(kAllOnesPlane[y], 1)) << y;
 }
 
 TEST(ZamV2Coder, AnyBytesDecodeWithinTheirBounds) {
+    DecodeError error{};
     // Every bit string is some picture: random data decodes when there is
     // enough of it, fails cleanly when it ends early, and never writes past
     // the image (the guard bytes after it stay).
@@ -136,7 +144,7 @@ TEST(ZamV2Coder, AnyBytesDecodeWithinTheirBounds) {
         ZamBitReader reader;
         ZamBitsStart(reader, coded.data(), coded.size(), 0);
         const std::size_t bytes = static_cast<std::size_t>(w) * h / 4;
-        if (ZamV2DecodeCoded(reader, w, h, decoded, bytes)) {
+        if (ZamV2DecodeCoded(error, reader, w, h, decoded, bytes)) {
             EXPECT_LE(reader.bitPos, coded.size() * 8);
         }
         for (std::size_t i = bytes; i < sizeof decoded; ++i) ASSERT_EQ(decoded[i], 0xA5) << trial;
@@ -144,10 +152,12 @@ TEST(ZamV2Coder, AnyBytesDecodeWithinTheirBounds) {
 }
 
 TEST(ZamV2Coder, ImageLargerThanItsBufferFails) {
+    DecodeError error{};
     std::uint8_t decoded[15];
     ZamBitReader reader;
     ZamBitsStart(reader, kV2ZeroImage.data(), kV2ZeroImage.size(), 0);
-    EXPECT_FALSE(ZamV2DecodeCoded(reader, 8, 8, decoded, sizeof decoded));
+    EXPECT_FALSE(ZamV2DecodeCoded(error, reader, 8, 8, decoded, sizeof decoded));
+    EXPECT_EQ(error.code, ZAM_ERROR_WORK_BUFFER_SMALL);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ V2Picture DecodedPicture(const std::uint8_t* decoded, int blocksWide, int blocks
 }
 
 TEST(ZamV2RoundTrip, RandomPicturesDecodeBackExactly) {
+    DecodeError error{};
     std::mt19937 random(21);
     static std::uint8_t decoded[4096];
     for (int trial = 0; trial < 3000; ++trial) {
@@ -46,7 +47,7 @@ TEST(ZamV2RoundTrip, RandomPicturesDecodeBackExactly) {
         const std::vector<std::uint8_t> coded = ZamV2EncodeImage(picture);
         ZamBitReader reader;
         ZamBitsStart(reader, coded.data(), coded.size(), 0);
-        ASSERT_TRUE(ZamV2DecodeCoded(reader, picture.width(), picture.height(), decoded, sizeof decoded)) << trial;
+        ASSERT_TRUE(ZamV2DecodeCoded(error, reader, picture.width(), picture.height(), decoded, sizeof decoded)) << trial;
         EXPECT_EQ(reader.bitPos, coded.size() * 8) << trial;
         ASSERT_EQ(DecodedPicture(decoded, picture.blocksWide, picture.blocksHigh), picture) << trial;
     }
@@ -62,9 +63,15 @@ TEST(ZamV2RoundTrip, RandomBytesDecodeAsTheReferenceDecodes) {
         const V2ImageDecoding expected = ZamV2ReferenceDecodeImage(coded, bw, bh);
         ZamBitReader reader;
         ZamBitsStart(reader, coded.data(), coded.size(), 0);
-        const bool ok = ZamV2DecodeCoded(reader, bw * 8, bh * 8, decoded, sizeof decoded);
+        DecodeError error{};
+        const bool ok = ZamV2DecodeCoded(error, reader, bw * 8, bh * 8, decoded, sizeof decoded);
         ASSERT_EQ(ok, !expected.pastEnd) << trial;
-        if (!ok) continue;
+        if (!ok) {
+            // Any bit string decodes: the only fault is data ending early.
+            ASSERT_EQ(error.code, ZAM_ERROR_TRUNCATED) << trial;
+            ASSERT_LE(error.offset, static_cast<long long>(coded.size())) << trial;
+            continue;
+        }
         EXPECT_EQ(reader.bitPos / 8, expected.bytesUsed) << trial;
         ASSERT_EQ(DecodedPicture(decoded, bw, bh), expected.picture) << trial;
     }

@@ -69,11 +69,12 @@ enum {
  * that is a failure. */
 #define ZAM_PREPARE_CALL_LIMIT 1000000L
 
-/* No stream of these formats needs more bytes: a "TAV" stream has at most
- * 128 objects of up to 65,536 coded bytes each, 128 frame chunks and its
- * header, palette and table chunks; a "ZAM" file is far smaller. Readers
- * refuse larger files before reading them whole. */
-#define ZAM_MAX_FILE_SIZE (16L * 1024 * 1024)
+/* No stream of these formats needs more bytes. A "TAV" stream uses at most
+ * 128 object chunks (each a record of up to 65,535 bytes and coded data of
+ * up to 65,535 more: 16 MiB in all), 128 frame chunks of up to 65,538 bytes
+ * (8 MiB) and its header, tables and end chunks; a "ZAM" file is far smaller.
+ * Readers refuse larger files before reading them whole. */
+#define ZAM_MAX_FILE_SIZE (32L * 1024 * 1024)
 
 /* Stream kinds (the front end's kind byte). */
 enum zam_kind {
@@ -120,17 +121,19 @@ enum zam_error {
     ZAM_ERROR_FRAME_SIZE,            /* a frame size outside the format's bounds */
     ZAM_ERROR_FRAME_COUNT,           /* no frames, or more than the format allows */
     ZAM_ERROR_HEADER,                /* another field of the header is invalid */
+    ZAM_ERROR_IMAGE_COUNT,           /* more images than the format allows */
 
     /* "ZAM" bodies */
     ZAM_ERROR_IMAGE_TABLE = 40,      /* the image table is invalid */
     ZAM_ERROR_IMAGE_SIZE,            /* an image larger than the format allows */
     ZAM_ERROR_RUN_CODE,              /* a version-1 run code that is no code */
     ZAM_ERROR_BLOCK,                 /* a version-1 block that overruns its image */
-    ZAM_ERROR_IMAGE_REFERENCE,       /* a version-2 reference to no earlier image */
+    ZAM_ERROR_IMAGE_REFERENCE,       /* a reference to no earlier image */
     ZAM_ERROR_IMAGE_CODER,           /* version-2 coded data that decodes to nothing valid */
     ZAM_ERROR_IMAGE_CACHE_FULL,      /* the version-2 image cache is full */
     ZAM_ERROR_FRAME_LIST,            /* a frame list is invalid */
     ZAM_ERROR_PLACEMENT,             /* a placement names no image or lies outside the frame */
+    ZAM_ERROR_PATCH,                 /* a version-2 patch that is no rectangle inside its image */
 
     /* "TAV" stream and records */
     ZAM_ERROR_STREAM_HEADER = 60,    /* the stream header is not "TAV" 0x0001 */
