@@ -30,6 +30,19 @@ ExportResult Skipped(const std::filesystem::path& output)
     return {ExportResult::Status::Skipped, output.string() + " exists (--force replaces it)", {}};
 }
 
+ExportResult Committed(CommitResult committed, const std::filesystem::path& output, const std::string& error)
+{
+    switch (committed) {
+    case CommitResult::Done:
+        return {ExportResult::Status::Written, {}, {}};
+    case CommitResult::Exists:
+        return Skipped(output);
+    case CommitResult::Failed:
+        break;
+    }
+    return Failed(error);
+}
+
 // One output file through a temporary one, written by write(stream).
 template <typename Write>
 ExportResult WriteAtomically(const std::filesystem::path& output, bool force, Write write)
@@ -45,15 +58,8 @@ ExportResult WriteAtomically(const std::filesystem::path& output, bool force, Wr
             return Failed(closing);
         return Failed(output.string() + ": " + failure);
     }
-    switch (file.Commit(force, error)) {
-    case CommitResult::Done:
-        return {ExportResult::Status::Written, {}, {}};
-    case CommitResult::Exists:
-        return Skipped(output);
-    case CommitResult::Failed:
-        break;
-    }
-    return Failed(error);
+    const CommitResult committed = file.Commit(force, error);
+    return Committed(committed, output, error);
 }
 
 ExportResult WriteSheet(const AnimationView& view, const Timeline& timeline, const std::filesystem::path& output,
@@ -75,14 +81,13 @@ ExportResult WriteSheet(const AnimationView& view, const Timeline& timeline, con
     }
     const CommitResult first = description.Commit(options.force, error);
     if (first != CommitResult::Done)
-        return first == CommitResult::Exists ? Skipped(json) : Failed(error);
+        return Committed(first, json, error);
     const CommitResult second = picture.Commit(options.force, error);
     if (second != CommitResult::Done) {
         std::error_code ignored;
         std::filesystem::remove(json, ignored);  // no description without its picture
-        return second == CommitResult::Exists ? Skipped(output) : Failed(error);
     }
-    return {ExportResult::Status::Written, {}, {}};
+    return Committed(second, output, error);
 }
 
 ExportResult WriteFrames(const AnimationView& view, const std::filesystem::path& output,
@@ -94,15 +99,8 @@ ExportResult WriteFrames(const AnimationView& view, const std::filesystem::path&
         return Failed(error);
     if (std::string failure = ExportWritePngFrames(view, options.zoom, folder.Path(), output, options.threads); !failure.empty())
         return Failed(failure);
-    switch (folder.Commit(options.force, error)) {
-    case CommitResult::Done:
-        return {ExportResult::Status::Written, {}, {}};
-    case CommitResult::Exists:
-        return Skipped(output);
-    case CommitResult::Failed:
-        break;
-    }
-    return Failed(error);
+    const CommitResult committed = folder.Commit(options.force, error);
+    return Committed(committed, output, error);
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ TEST(Outputs, ExistingOutputsAreKeptUnlessForced)
 
         EXPECT_EQ(zamexport::ExportWrite(second.View(), format, output, {1, true}).status, Status::Written);
         EXPECT_NE(before, format == Format::PngFrames ? Contents(output / "frame-000.png") : Contents(output));
-        if (format == Format::PngFrames)
+        if (format == Format::PngFrames) {
             EXPECT_TRUE(fs::exists(output / "frame-002.png"));
+        }
         // No temporary file stays behind.
         EXPECT_EQ(Listing(folder), written);
         RemoveTestFolder(folder);

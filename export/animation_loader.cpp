@@ -1,0 +1,57 @@
+// Animations opened with the animation library, as the converters see them.
+#include <zamdecoder/zamanimation.h>
+#include <zamexport/animation_view.h>
+#include <zamexport/batch.h>
+
+namespace zamexport {
+
+namespace {
+
+struct AnimationDeleter {
+    void operator()(zam_animation* animation) const { zam_animation_free(animation); }
+};
+
+struct OpenedAnimation : LoadedAnimation {
+    std::unique_ptr<zam_animation, AnimationDeleter> animation;
+};
+
+}  // namespace
+
+AnimationView ExportViewOf(const zam_animation* animation)
+{
+    AnimationView view;
+    view.width = zam_animation_width(animation);
+    view.height = zam_animation_height(animation);
+    view.bitsPerPixel = zam_animation_bits_per_pixel(animation);
+    if (const std::uint8_t* palette = zam_animation_palette(animation))
+        view.palette = std::span<const std::uint8_t>(palette, 768);
+    view.colourCount = zam_animation_colour_count(animation);
+    view.loop = zam_animation_loop(animation) != 0;
+    const std::size_t pixels = static_cast<std::size_t>(view.width) * view.height;
+    const int frames = zam_animation_decoded_frames(animation);
+    for (int k = 0; k < frames; ++k) {
+        view.frames.emplace_back(zam_animation_frame(animation, k), pixels);
+        view.durationsMs.push_back(zam_animation_duration_ms(animation, k));
+    }
+    return view;
+}
+
+AnimationLoader ExportAnimationLoader()
+{
+    return [](const std::filesystem::path& path) -> std::unique_ptr<LoadedAnimation> {
+        auto opened = std::make_unique<OpenedAnimation>();
+        opened->animation.reset(zam_animation_open_file(path.c_str(), nullptr));
+        if (!opened->animation)
+            return nullptr;  // out of memory
+        zam_animation* animation = opened->animation.get();
+        if (zam_animation_status(animation) != ZAM_OK) {
+            opened->message = zam_animation_message(animation);
+            opened->cause = zam_animation_cause(animation);
+            return opened;
+        }
+        opened->view = ExportViewOf(animation);
+        return opened;
+    };
+}
+
+}  // namespace zamexport
