@@ -173,6 +173,8 @@ private:
                     highest = std::max<int>(highest, m_pixels[i]);
                 }
             const int transparent = static_cast<int>(std::find(changed.begin(), changed.end(), false) - changed.begin());
+            if (transparent > 255)  // every index changes: nothing is free to be transparent
+                return PutImage(gif, zoomed, delay, best);
             const int bits = GifCodeBits(std::max(highest, transparent));
             m_forced = m_pixels;
             for (std::size_t i = 0; i < m_forced.size(); ++i)

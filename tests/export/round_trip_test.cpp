@@ -81,6 +81,12 @@ TEST_P(RoundTrip, PlaysAsTheViewer)
         EXPECT_TRUE(got[k].rgb == expected[k].rgb) << "frame " << k << " differs";
     }
 
+    if (c.format == Format::Webp) {
+        // libwebp's own reader of the container agrees.
+        const std::string info = RunCommand("webpmux -info " + output.string());
+        EXPECT_NE(info.find(std::string("Loop Count : ") + (c.loop ? "0" : "1")), std::string::npos) << info;
+        EXPECT_NE(info.find("Number of frames: " + std::to_string(got.size())), std::string::npos) << info;
+    }
     if (c.format == Format::Apng) {
         const PngHeader header = ReadPngHeader(output);
         EXPECT_TRUE(header.animated);
@@ -92,6 +98,34 @@ TEST_P(RoundTrip, PlaysAsTheViewer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::ValuesIn(Cases()), CaseName);
+
+// Frames where every one of the 256 colours changes leave no index free to
+// be transparent: the GIF is coded without one and still plays right.
+TEST(RoundTripGif, EveryColourChanging)
+{
+    TestAnimation animation;
+    animation.width = animation.height = 16;
+    animation.palette = TestPalette(8);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<std::uint8_t> frame(256);
+        for (int i = 0; i < 256; ++i)
+            frame[i] = static_cast<std::uint8_t>(i * 7 + k * 13);
+        animation.frames.push_back(frame);
+    }
+    animation.durationsMs = {100, 200, 300};
+    const auto view = animation.View();
+    const auto folder = MakeTestFolder("allcolours");
+    ASSERT_EQ(zamexport::ExportWrite(view, Format::Gif, folder / "x.gif", {}).status,
+              zamexport::ExportResult::Status::Written);
+    const DecodedAnimation decoded = DecodeWithPillow(folder / "x.gif");
+    const auto expected = ExpectedFrames(view, 1);
+    ASSERT_EQ(decoded.rgb.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(decoded.rgb[k] == expected[k].rgb) << "frame " << k;
+        EXPECT_EQ(decoded.durationsMs[k], expected[k].durationMs);
+    }
+    RemoveTestFolder(folder);
+}
 
 // Still frames: one PNG a frame at the animation's depth, with as many
 // palette entries as its colours.
