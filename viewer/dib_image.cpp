@@ -118,6 +118,25 @@ void CDibImage::SetPalette(const PaletteEntry* colours, int count)
     }
 }
 
+void CDibImage::SetPixelIndices(const std::uint8_t* indices)
+{
+    if (!m_hDIB || !indices || (m_nBitCount != 1 && m_nBitCount != 4 && m_nBitCount != 8))
+        return;
+    const int pixelsPerByte = 8 / m_nBitCount;
+    const int mask = (1 << m_nBitCount) - 1;
+    std::uint8_t* rows = GetBits();
+    for (int r = 0; r < m_nHeight; ++r) {
+        const std::uint8_t* source = indices + static_cast<std::size_t>(r) * m_nWidth;
+        // Stored bottom row first.
+        std::uint8_t* target = rows + static_cast<std::size_t>(m_nHeight - 1 - r) * m_nRowBytes;
+        std::memset(target, 0, static_cast<std::size_t>(m_nRowBytes));
+        for (int x = 0; x < m_nWidth; ++x) {
+            const int shift = 8 - m_nBitCount * (x % pixelsPerByte + 1);
+            target[x / pixelsPerByte] |= static_cast<std::uint8_t>((source[x] & mask) << shift);
+        }
+    }
+}
+
 std::uint8_t* CDibImage::GetBits()
 {
     return m_hDIB ? DibPixelRows(m_hDIB.get()) : nullptr;

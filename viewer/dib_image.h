@@ -37,6 +37,12 @@ public:
     // image's colour count.
     void SetPalette(const PaletteEntry* colours, int count);
 
+    // Writes the picture from width x height palette indices, one a pixel,
+    // rows top row first: each row packed at the image's bit count (1, 4 or
+    // 8), leftmost pixel in the most significant bits, the padding left 0.
+    // Does nothing without a block or at another bit count.
+    void SetPixelIndices(const std::uint8_t* indices);
+
     // The first stored pixel row (the bottom row of the picture), or null.
     std::uint8_t* GetBits();
     const std::uint8_t* GetBits() const;

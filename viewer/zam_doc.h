@@ -1,6 +1,8 @@
 // The viewer's document: opening a file decodes every frame up front into
 // bitmap images with the colour table of the file, and keeps one delay per
-// frame and the header properties. The document never writes a file.
+// frame and the header properties. The decoding, palettes and delays are the
+// animation core's (animation/); the document makes the images and shows the
+// messages. The document never writes a file.
 //
 // The Base* hooks stand for the application framework's own steps; the Qt
 // layer overrides them when it wraps the document.
@@ -14,23 +16,32 @@
 #include <string>
 #include <vector>
 
+#include <zamdecoder/zamdecoder.h>
+
 #include "decoder_front_end.h"
 #include "dib_image.h"
 #include "palette.h"
-#include "stream_format.h"
+
+// The decoder a file's first bytes call for: the library's stream kinds.
+enum class StreamFormat {
+    Unknown = ZAM_KIND_NONE,
+    ZamV1 = ZAM_KIND_ZAM_V1,
+    ZamV2 = ZAM_KIND_ZAM_V2,
+    Tav = ZAM_KIND_TAV,
+};
 
 class CZAMMultiViewDoc {
 public:
-    static constexpr int kWorkBuffer1Size = 65536;
-    static constexpr int kWorkBuffer2Size = 34000;
-    static constexpr std::size_t kFrameBufferSize = 65536;
-    static constexpr int kDelayListSize = 256;
-    // DecodePrepare is called at most this often; a stream still not ready
-    // after that is a failure.
-    static constexpr long kPrepareCallLimit = 1000000;
+    static constexpr int kWorkBuffer1Size = ZAM_WORK_BUFFER1_SIZE;
+    static constexpr int kWorkBuffer2Size = ZAM_WORK_BUFFER2_SIZE;
+    static constexpr std::size_t kFrameBufferSize = ZAM_FRAME_BUFFER_SIZE;
+    static constexpr int kDelayListSize = ZAM_DELAYS_CAPACITY;
+    // Prepare is called at most this often; a stream still not ready after
+    // that is a failure.
+    static constexpr long kPrepareCallLimit = ZAM_PREPARE_CALL_LIMIT;
 
     // Called once for each decoded frame with the whole zero-filled frame
-    // buffer as DecodeFrame left it, before the frame becomes an image.
+    // buffer as the decoder left it, before the frame becomes an image.
     using FrameObserver =
         std::function<void(int index, const std::uint8_t* frameBuffer, std::size_t frameBufferSize)>;
 
@@ -52,7 +63,7 @@ public:
     void SetDefaultPalette(int bitsPerPixel);
 
     void SetFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
-    // Null puts the decoding library back.
+    // Null puts the decoding library back (a decoder object of each open's own).
     void SetFrontEnd(CDecoderFrontEnd* frontEnd) { m_pFrontEnd = frontEnd; }
 
     const std::string& GetTitle() const { return m_strTitle; }
@@ -87,7 +98,7 @@ protected:
     virtual void BaseOnCloseDocument() {}
 
 private:
-    bool DecodeAllFrames(const std::vector<std::uint8_t>& file);
+    bool DecodeAllFrames(const std::filesystem::path& path);
 
     std::string m_strTitle;
     FrameObserver m_frameObserver;

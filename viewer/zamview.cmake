@@ -41,13 +41,13 @@ endif()
 add_executable(zamview main.cpp)
 target_link_libraries(zamview PRIVATE zamview_ui)
 target_compile_definitions(zamview PRIVATE ZAMVIEW_VERSION="${PROJECT_VERSION}")
-# Beside 16gray.pal, which the 4-bit default palette falls back to.
+# Beside 16gray.pal, which the 4-bit default palette looks for there.
 set_target_properties(zamview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZAM_PROGRAM_DIR})
 
-# Installing registers the file types with the desktop: the program, the
-# 16-grey palette beside it, a desktop entry, a MIME package and the icon.
+# Installing registers the file types with the desktop: the program, a
+# desktop entry, a MIME package and the icon (the 16-grey palette goes to the
+# data folder, see CMakeLists.txt).
 install(TARGETS zamview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES res/16gray.pal DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES res/zamview.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES res/zamview-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME zamview.xml)

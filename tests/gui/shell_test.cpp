@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -19,10 +20,13 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "child_frame.h"
 #include "doc_template.h"
 #include "gui_support.h"
 #include "main_frame.h"
+#include "platform/message_box_sink.h"
 #include "platform/window_geometry.h"
 #include "zam_app.h"
 #include "zam_doc.h"
@@ -147,6 +151,31 @@ TEST_F(ShellTest, AFrameThatFailsToDecodeLeavesNoWindow)
     EXPECT_EQ(messages.Messages(), std::vector<std::string>{"ZAM Decoding fail\n"});
     EXPECT_FALSE(Main().IsDocumentMenuShown());
     EXPECT_TRUE(App().RecentFiles().Files().isEmpty());
+}
+
+// The box keeps its fixed text; what caused it is the box's detailed text.
+TEST_F(ShellTest, AMessageBoxShowsTheCauseAsItsDetail)
+{
+    ASSERT_TRUE(Start());
+    const std::vector<std::uint8_t> valid = V1Animation({RandomPicture(2, 1, 1)}, 3);
+    const auto cut = Put("cut.zam", {valid.begin(), valid.end() - 1});
+    MessageBoxSink boxes;
+    const ScopedMessageSink shown(boxes);
+    for (const auto& [path, text, detail] :
+         {std::tuple{cut, "ZAM Decoding fail\n", "frame 0: file ends before the data it declares"},
+          std::tuple{dir / "missing.zam", "File open error!", "No such file or directory"}}) {
+        QString boxText, boxDetail;
+        guitest::ModalAnswer answer([&](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                boxText = box->text();
+                boxDetail = box->detailedText();
+            }
+        });
+        EXPECT_EQ(App().OpenDocumentFile(QPath(path)), nullptr);
+        ASSERT_TRUE(answer.answered);
+        EXPECT_EQ(boxText, QString::fromUtf8(text));
+        EXPECT_TRUE(boxDetail.startsWith(QString::fromUtf8(detail))) << boxDetail.toStdString();
+    }
 }
 
 TEST_F(ShellTest, ADroppedFileOpensInANewWindow)

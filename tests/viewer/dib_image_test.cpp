@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "dib_image.h"
 
@@ -32,6 +33,29 @@ TEST(DibImage, RowBytesArePaddedToFourBytes)
         EXPECT_EQ(image.GetRowBytes(), c.rowBytes) << c.width << " x " << c.bitCount << " bits";
         EXPECT_EQ(image.GetBlockSize(),
                   44u + 4u * CDibImage::ColourCountForBitCount(c.bitCount) + 2u * c.rowBytes);
+    }
+}
+
+// One index a pixel, top row first, packed into stored rows, bottom row first.
+TEST(DibImage, PixelIndicesBecomeStoredRows)
+{
+    struct Case {
+        int width, height, bitCount;
+        std::vector<std::uint8_t> indices, rows;
+    } cases[] = {
+        {8, 2, 4, {0, 1, 2, 3, 3, 2, 1, 0, 3, 3, 3, 3, 1, 0, 0, 0}, {0x33, 0x33, 0x10, 0x00, 0x01, 0x23, 0x32, 0x10}},
+        {10, 2, 1, {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0x00, 0x40, 0, 0, 0x80, 0xC0, 0, 0}},
+        {3, 2, 8, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 0, 1, 2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bitCount << " bits");
+        CDibImage image;
+        ASSERT_TRUE(image.Create(c.width, c.height, c.bitCount));
+        std::memset(image.GetBits(), 0xEE, c.rows.size());
+
+        image.SetPixelIndices(c.indices.data());
+
+        EXPECT_EQ(std::vector<std::uint8_t>(image.GetBits(), image.GetBits() + c.rows.size()), c.rows);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <regex>
 
 #include "doc_test_support.h"
 #include "platform/message_sink.h"
@@ -175,24 +176,31 @@ TEST_F(DocumentOnFiles, FailuresShowOneMessageEach)
         const char* what;
         std::filesystem::path path;
         const char* message;
+        const char* detail;  // the cause shown with it, a regular expression
     } cases[] = {
-        {"missing file", dir / "missing.zam", "File open error!"},
-        {"directory", dir / "folder.zam", "File open error!"},
-        {"empty file", Write("empty.zam", {}), "ZAM Decoding fail!"},
-        {"garbage", Write("garbage.zam", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}), "ZAM Decoding fail!"},
-        {"refused version byte", Write("v.zam", {'Z', 'A', 'M', 168, 0x40, 0, 0, 0, 0}), "ZAM Decoding fail!"},
-        {"shorter than 5 bytes", Write("short.zam", {'Z', 'A', 'M', 0x08}), "ZAM Decoding fail!"},
+        {"missing file", dir / "missing.zam", "File open error!", "No such file or directory"},
+        {"directory", dir / "folder.zam", "File open error!", "Is a directory"},
+        {"empty file", Write("empty.zam", {}), "ZAM Decoding fail!", "not a ZAM or TAV stream"},
+        {"garbage", Write("garbage.zam", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}), "ZAM Decoding fail!",
+         "not a ZAM or TAV stream"},
+        {"refused version byte", Write("v.zam", {'Z', 'A', 'M', 168, 0x40, 0, 0, 0, 0}), "ZAM Decoding fail!",
+         "unknown ZAM version"},
+        {"shorter than 5 bytes", Write("short.zam", {'Z', 'A', 'M', 0x08}), "ZAM Decoding fail!", ".+"},
         {"header only", Write("header.zam", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 8)),
-         "ZAM Decoding fail\n"},
+         "ZAM Decoding fail\n", "frame 0: .+ \\(byte [0-9]+\\)"},
         {"last byte missing", Write("cut.zam", std::vector<std::uint8_t>(valid.begin(), valid.end() - 1)),
-         "ZAM Decoding fail\n"},
+         "ZAM Decoding fail\n", "frame [01]: file ends before the data it declares \\(byte [0-9]+\\)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CZAMMultiViewDoc document;
-        Opened opened = Open(document, c.path);
-        EXPECT_FALSE(opened.ok);
+        RecordingMessageSink sink;
+        ScopedMessageSink scope(sink);
+        EXPECT_FALSE(document.OnOpenDocument(c.path));
+        const Opened opened{false, sink.Messages()};
         EXPECT_EQ(opened.messages, Messages{c.message});
+        ASSERT_EQ(sink.Details().size(), 1u);
+        EXPECT_TRUE(std::regex_match(sink.Details()[0], std::regex(c.detail))) << sink.Details()[0];
         EXPECT_FALSE(document.m_bLoaded);
         EXPECT_TRUE(document.m_frames.empty());
         EXPECT_TRUE(document.m_delays.empty());

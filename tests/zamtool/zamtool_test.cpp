@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -352,26 +353,83 @@ TEST_F(ZamtoolRun, RawFramesAreTheDecodedPicture)
     }
 }
 
+// A file of 2 GB, of which only the first bytes are written: a version-1
+// header, or nothing of a stream at all.
+void MakeHugeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& head)
+{
+    WriteBytes(path, head);
+    std::filesystem::resize_file(path, 2ull << 30);
+}
+
 TEST_F(ZamtoolRun, BrokenFilesGiveOneLineAndStatus1)
 {
+    MakeHugeFile(dir / "huge.zam", WalkFile());
+    MakeHugeFile(dir / "huge.bin", {});
     struct Case {
         std::vector<std::string> arguments;
-        const char* err;
+        std::string err;  // the whole line, or its start when it ends in ": "
     } cases[] = {
-        {{"info", "missing.zam"}, "zamtool: missing.zam: File open error!\n"},
-        {{"info", "garbage.zam"}, "zamtool: garbage.zam: ZAM Decoding fail!\n"},
-        {{"info", "--json", "cut.zam"}, "zamtool: cut.zam: ZAM Decoding fail\n"},
-        {{"frames", "cut.zam", "-o", "never"}, "zamtool: cut.zam: ZAM Decoding fail\n"},
-        {{"frames", "missing.zam", "-o", "never", "--raw"}, "zamtool: missing.zam: File open error!\n"},
+        {{"info", "missing.zam"}, "zamtool: missing.zam: File open error!: No such file or directory\n"},
+        {{"info", "."}, "zamtool: .: File open error!: Is a directory\n"},
+        {{"info", "garbage.zam"}, "zamtool: garbage.zam: ZAM Decoding fail!: not a ZAM or TAV stream\n"},
+        {{"info", "huge.zam"}, "zamtool: huge.zam: ZAM Decoding fail!: file larger than any stream of the formats\n"},
+        {{"info", "huge.bin"}, "zamtool: huge.bin: ZAM Decoding fail!: not a ZAM or TAV stream\n"},
+        {{"frames", "cut.zam", "-o", "never"}, "zamtool: cut.zam: ZAM Decoding fail: frame 0: "},
+        {{"frames", "missing.zam", "-o", "never", "--raw"},
+         "zamtool: missing.zam: File open error!: No such file or directory\n"},
+        {{"objects", "huge.zam", "-o", "never"},
+         "zamtool: huge.zam: ZAM Decoding fail!: file larger than any stream of the formats\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         ToolRun run = Zamtool(c.arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.err);
+        if (c.err.ends_with(": ")) {
+            EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "never"));
+}
+
+// A file whose header reads but whose frames fail: the properties, the
+// failure of the first frame, and status 1.
+TEST_F(ZamtoolRun, InfoShowsTheHeaderOfADamagedFile)
+{
+    ToolRun text = Zamtool({"info", "cut.zam"});
+    EXPECT_EQ(text.status, 1);
+    const std::string failure = "ZAM Decoding fail: frame 0: ";
+    ASSERT_EQ(text.err.rfind("zamtool: cut.zam: " + failure, 0), 0u) << text.err;
+    EXPECT_EQ(text.out.rfind("cut.zam\n"
+                             "  Format          zam1 (kind 1)\n"
+                             "  Frame Size      24 x 8\n"
+                             "  Frame Number    2\n"
+                             "  Image Level     1 bpp (Black/White)\n"
+                             "  Repeat          ON\n"
+                             "  Variable Delay  OFF\n"
+                             "  Header Delays   5\n"
+                             "  Frame Delays\n"
+                             "  Palette Type    0 (No Palette)\n"
+                             "  Compression\n"
+                             "  Error           " + failure,
+                             0),
+              0u)
+        << text.out;
+    EXPECT_EQ(text.out.substr(text.out.find("  Error           ") + 18), text.err.substr(18)) << text.out;
+
+    ToolRun json = Zamtool({"info", "--json", "cut.zam", "walk.zam"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, text.err);
+    const std::string start =
+        "[\n  {\"file\": \"cut.zam\", \"format\": \"zam1\", \"kind\": 1, \"frameCount\": 2, "
+        "\"width\": 24, \"height\": 8, \"variableDelay\": 0, \"delays\": [5], \"frameDelays\": [], "
+        "\"bitsPerPixel\": 1, \"playOnce\": 0, \"paletteKind\": 0, \"compression\": \"\", "
+        "\"error\": {\"message\": \"ZAM Decoding fail\", \"cause\": \"frame 0: ";
+    EXPECT_EQ(json.out.rfind(start, 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"}},\n  {\"file\": \"walk.zam\""), std::string::npos) << json.out;
 }
 
 TEST_F(ZamtoolRun, InfoGoesOnPastABrokenFile)
@@ -379,7 +437,7 @@ TEST_F(ZamtoolRun, InfoGoesOnPastABrokenFile)
     ToolRun run = Zamtool({"info", "garbage.zam", "walk.zam"});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "zamtool: garbage.zam: ZAM Decoding fail!\n");
+    EXPECT_EQ(run.err, "zamtool: garbage.zam: ZAM Decoding fail!: not a ZAM or TAV stream\n");
     EXPECT_EQ(run.out.rfind("walk.zam\n  Format          zam1 (kind 1)\n", 0), 0u) << run.out;
 }
 
@@ -542,14 +600,17 @@ TEST_F(ZamtoolTav, RawObjectsHoldExactlyTheDecodedBytes)
     EXPECT_FALSE(std::filesystem::exists(dir / "raw" / "object-007.raw"));
 }
 
-TEST_F(ZamtoolTav, QuietSilencesThePngDiagnostics)
+TEST_F(ZamtoolTav, VerboseShowsThePngDiagnostics)
 {
-    ToolRun loud = Zamtool({"objects", "objects.tav", "-o", "loud"});
+    ToolRun loud = Zamtool({"objects", "objects.tav", "-o", "loud", "--verbose"});
     ASSERT_EQ(loud.status, 0) << loud.err;
     EXPECT_NE(loud.err.find("Starting decoding"), std::string::npos) << loud.err;
-    ToolRun quiet = Zamtool({"info", "objects.tav", "--quiet"});
-    ASSERT_EQ(quiet.status, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"info", "objects.tav"}, {"info", "objects.tav", "--quiet"}, {"objects", "objects.tav", "-o", "still"}}) {
+        ToolRun quiet = Zamtool(arguments);
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.err, "");
+    }
 }
 
 TEST_F(ZamtoolTav, FailuresWriteNothing)
@@ -560,9 +621,9 @@ TEST_F(ZamtoolTav, FailuresWriteNothing)
         const char* message;  // in the single line on standard error
     };
     const Case cases[] = {
-        {{"objects", "cut.tav", "-o", "out", "--quiet"}, 1, "zamtool: cut.tav: ZAM Decoding ERROR\n"},
+        {{"objects", "cut.tav", "-o", "out", "--quiet"}, 1, "zamtool: cut.tav: ZAM Decoding ERROR: "},
         {{"objects", "walk.zam", "-o", "out"}, 1, "zamtool: walk.zam: not a TAV stream: it has no objects\n"},
-        {{"objects", "missing.tav", "-o", "out"}, 1, "zamtool: missing.tav: File open error!\n"},
+        {{"objects", "missing.tav", "-o", "out"}, 1, "zamtool: missing.tav: File open error!: "},
         {{"objects", "objects.tav"}, 2, "objects: -o DIR is required"},
         {{"objects", "objects.tav", "cut.tav", "-o", "out"}, 2, "objects: exactly one FILE"},
         {{"objects", "objects.tav", "-o", "out", "--json"}, 2, "unknown option '--json'"},
@@ -592,6 +653,35 @@ TEST_F(ZamtoolTav, FramesAreComposedAndObjectsAreThere)
     ToolRun objects = Zamtool({"objects", "frames.tav", "-o", "out", "--raw"});
     ASSERT_EQ(objects.status, 0) << objects.err;
     EXPECT_EQ(ReadBytes(dir / "out" / "object-001.raw"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The scan alone gives the objects: a frame that places an object no stream
+// can have fails the frames, not the objects.
+TEST_F(ZamtoolTav, ObjectsComeOutOfAStreamWhoseFramesFail)
+{
+    TavWriter w;
+    w.Header(TavJoin({TavImageRecord(16, 16, 8, 0), TavFramesRecord(2)}));
+    w.Object({.index = 1, .width = 3, .height = 3, .coding = 0}, TavRangeEncode({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    w.Frame(7, {TavPlaceCommand({.object = 1})});
+    WriteBytes(dir / "broken.tav", w.Frame(7, {TavPlaceCommand({.object = 128})}).End().Bytes());
+
+    ToolRun objects = Zamtool({"objects", "broken.tav", "-o", "out", "--raw"});
+    ASSERT_EQ(objects.status, 0) << objects.err;
+    EXPECT_EQ(objects.out, "broken.tav: 1 object written to out\n");
+    EXPECT_EQ(ReadBytes(dir / "out" / "object-001.raw"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    ToolRun frames = Zamtool({"frames", "broken.tav", "-o", "frames"});
+    EXPECT_EQ(frames.status, 1);
+    EXPECT_EQ(frames.err.rfind("zamtool: broken.tav: ZAM Decoding fail: frame 1: ", 0), 0u) << frames.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames"));
+
+    ToolRun info = Zamtool({"info", "--json", "broken.tav"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("\"objects\": [{\"index\": 1, \"width\": 3, \"height\": 3, \"coding\": 0, "
+                            "\"keyColour\": 0, \"decoded\": true}], \"error\": {\"message\": \"ZAM Decoding fail\", "
+                            "\"cause\": \"frame 1: "),
+              std::string::npos)
+        << info.out;
 }
 
 TEST_F(ZamtoolTav, ObjectsOfEveryTavSample)

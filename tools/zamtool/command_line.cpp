@@ -19,14 +19,17 @@ const char* ZamtoolUsage()
            "       zamtool objects FILE -o DIR [--raw]\n"
            "       zamtool --help | --version\n"
            "\n"
-           "  info     print the properties of each ZAM or TAV file\n"
-           "           --json  one JSON object per file (an array for several files)\n"
-           "  frames   write every frame to DIR as frame-000.png, frame-001.png, ...\n"
-           "           --raw   write the decoded frame bytes as frame-000.raw, ... instead\n"
-           "  objects  write every decoded object image of a TAV stream to DIR as\n"
-           "           object-III.png (III: the object index)\n"
-           "           --raw   write the decoded object bytes as object-III.raw instead\n"
-           "  --quiet  (any command) leave out the PNG-style decoder's diagnostics\n";
+           "  info       print the properties of each ZAM or TAV file; a file whose\n"
+           "             frames fail to decode still shows its header's properties\n"
+           "             --json  one JSON object per file (an array for several files)\n"
+           "  frames     write every frame to DIR as frame-000.png, frame-001.png, ...\n"
+           "             --raw   write the decoded frame bytes as frame-000.raw, ... instead\n"
+           "  objects    write every decoded object image of a TAV stream to DIR as\n"
+           "             object-III.png (III: the object index), even when its frames\n"
+           "             fail to decode\n"
+           "             --raw   write the decoded object bytes as object-III.raw instead\n"
+           "  --verbose  (any command) print the PNG-style decoder's diagnostics\n"
+           "  --quiet    (any command) leave them out, as without --verbose\n";
 }
 
 ZamtoolCommandLine ZamtoolParseCommandLine(const std::vector<std::string>& arguments)
@@ -69,12 +72,14 @@ ZamtoolCommandLine ZamtoolParseCommandLine(const std::vector<std::string>& argum
             commandLine.files.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
+        } else if (argument == "--verbose") {
+            commandLine.verbose = true;
         } else if (argument == "--quiet") {
-            commandLine.quiet = true;
+            commandLine.verbose = false;
         } else if (!frames && argument == "--json") {
             commandLine.json = true;
         } else if (frames && argument == "--raw") {
-            commandLine.raw = true;
+            commandLine.format = "raw";
         } else if (frames && (argument == "-o" || argument == "--output")) {
             if (i + 1 == arguments.size())
                 return ZamtoolUsageError("option '" + argument + "' needs a directory");

@@ -10,9 +10,9 @@ struct ZamtoolCommandLine {
     Action action = Action::UsageError;
     std::vector<std::string> files;
     std::string outputDirectory;  // frames, objects: -o DIR
+    std::string format = "png";   // frames, objects: the output format (--raw: "raw")
     bool json = false;            // info: --json
-    bool raw = false;             // frames, objects: --raw
-    bool quiet = false;           // --quiet: no decoder diagnostics on standard error
+    bool verbose = false;         // --verbose: the decoder's diagnostics on standard error
     std::string error;            // UsageError: what was wrong
 };
 

@@ -2,67 +2,62 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 #include "open_file.h"
-#include "png_writer.h"
-#include "raw_writer.h"
-#include "zam_doc.h"
 
 namespace {
 
-std::string FramesName(int index, const char* extension)
+std::string FramesStem(int index)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.%s", index, extension);
+    std::snprintf(name, sizeof name, "frame-%03d", index);
     return name;
+}
+
+// The image depth the viewer shows a frame at: four greys in a 4-bit image.
+int FramesImageDepth(int bitsPerPixel)
+{
+    return bitsPerPixel == 2 ? 4 : bitsPerPixel;
 }
 
 }  // namespace
 
-int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory, bool raw)
+int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory,
+                        const ZamtoolOutputFormat& format, bool verbose)
 {
-    CZAMMultiViewDoc document;
-    // The picture part of each frame buffer, kept until the whole open has
-    // succeeded so that a failing file leaves no files behind.
-    std::vector<std::vector<std::uint8_t>> rawFrames;
-    if (raw) {
-        document.SetFrameObserver([&](int, const std::uint8_t* frameBuffer, std::size_t size) {
-            std::size_t picture = std::min(document.FramePictureBytes(), size);
-            rawFrames.emplace_back(frameBuffer, frameBuffer + picture);
-        });
-    }
-    if (!ZamtoolOpenFile(document, file))
-        return 1;
-
-    const std::filesystem::path directory(outputDirectory);
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error || !std::filesystem::is_directory(directory)) {
-        ZamtoolReportFailure(outputDirectory, error ? error.message() : "not a directory");
+    AnimationCore animation;
+    // The picture part of each frame buffer, as the decoder wrote it.
+    std::vector<std::vector<std::uint8_t>> decoded;
+    ZamtoolOpenOptions options;
+    options.verbose = verbose;
+    options.settings.frameObserver = [&](int, const std::uint8_t* frameBuffer, std::size_t size) {
+        const long long picture = static_cast<long long>(animation.Width()) * animation.Height() *
+                                  animation.BitsPerPixel() / 8;
+        decoded.emplace_back(frameBuffer, frameBuffer + std::min<long long>(picture, size));
+    };
+    if (!ZamtoolOpen(animation, file, options)) {
+        ZamtoolReportOpenFailure(file, animation);
         return 1;
     }
 
-    const int count = static_cast<int>(document.m_frames.size());
-    for (int i = 0; i < count; ++i) {
-        const std::filesystem::path path = directory / FramesName(i, raw ? "raw" : "png");
-        std::string why;
-        bool written = raw ? ZamtoolWriteRaw(path, rawFrames[i], why)
-                           : ZamtoolWriteIndexedPng(path, *document.m_frames[i], why);
-        if (!written) {
-            ZamtoolReportFailure(path.string(), why);
-            return 1;
-        }
-    }
+    const std::span<const PaletteEntry> palette(animation.Palette().data(),
+                                                static_cast<std::size_t>(animation.ColourCount()));
+    std::vector<ZamtoolPicture> pictures;
+    const auto& frames = animation.Frames();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        pictures.push_back(ZamtoolPicture{FramesStem(static_cast<int>(i)), animation.Width(),
+                                          animation.Height(), FramesImageDepth(animation.BitsPerPixel()),
+                                          frames[i], palette, std::move(decoded[i])});
+    if (!ZamtoolWritePictures(outputDirectory, format, pictures))
+        return 1;
 
+    const std::size_t count = pictures.size();
     if (count == 0)
         std::printf("%s: no frames\n", file.c_str());
     else
-        std::printf("%s: %d frame%s written to %s (%s .. %s)\n", file.c_str(), count,
-                    count == 1 ? "" : "s", directory.string().c_str(),
-                    FramesName(0, raw ? "raw" : "png").c_str(),
-                    FramesName(count - 1, raw ? "raw" : "png").c_str());
+        std::printf("%s: %zu frame%s written to %s (%s .. %s)\n", file.c_str(), count,
+                    count == 1 ? "" : "s", outputDirectory.c_str(),
+                    ZamtoolPictureName(pictures.front(), format).c_str(),
+                    ZamtoolPictureName(pictures.back(), format).c_str());
     return 0;
 }

@@ -1,8 +1,12 @@
-// zamtool frames: every frame of one file as PNG images or raw frame bytes.
+// zamtool frames: every frame of one file in an output format.
 #pragma once
 
 #include <string>
 
+#include "output.h"
+
 // Returns the exit status: 0 written, 1 the file could not be opened or
 // decoded, or the output could not be written (one line on standard error).
-int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory, bool raw);
+// Nothing is written unless every frame decodes.
+int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory,
+                        const ZamtoolOutputFormat& format, bool verbose);

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/decode.h"
-#include "stream_format.h"
+#include "open_file.h"
 
 namespace {
 
@@ -49,14 +48,13 @@ std::string InfoList(const std::vector<T>& values, const char* separator)
     return list;
 }
 
-// The object records of the stream the decoder scanned last, which is the
-// document's when it was opened just before.
-std::string InfoObjectsJson()
+// The object records the scan found.
+std::string InfoObjectsJson(const AnimationCore& animation)
 {
     std::string json = "[";
-    for (int index = 0; index < 128; ++index) {
-        DecodeObject object{};
-        if (DecodeGetObject(index, &object) != 1)
+    for (int index = 0; index < ZAM_MAX_OBJECTS; ++index) {
+        zam_object object{};
+        if (animation.ObjectOf(index, &object) != 1)
             continue;
         if (json.size() > 1)
             json += ", ";
@@ -69,9 +67,18 @@ std::string InfoObjectsJson()
     return json + "]";
 }
 
+// The delays the decoded frames play for.
+std::vector<int> InfoFrameDelays(const AnimationCore& animation)
+{
+    std::vector<int> delays;
+    for (int i = 0; i < animation.DecodedFrames(); ++i)
+        delays.push_back(animation.DelayTicks(i));
+    return delays;
+}
+
 }  // namespace
 
-std::string ZamtoolInfoText(const std::string& file, const CZAMMultiViewDoc& document)
+std::string ZamtoolInfoText(const std::string& file, const AnimationCore& animation)
 {
     std::string text = file + "\n";
     auto line = [&text](const char* label, const std::string& value) {
@@ -83,21 +90,23 @@ std::string ZamtoolInfoText(const std::string& file, const CZAMMultiViewDoc& doc
         }
         text += "\n";
     };
-    line("Format", std::string(StreamFormatName(document.m_streamFormat)) + " (kind " +
-                       std::to_string(StreamFormatKind(document.m_streamFormat)) + ")");
-    line("Frame Size", std::to_string(document.m_nWidth) + " x " + std::to_string(document.m_nHeight));
-    line("Frame Number", std::to_string(document.m_nFrameCount));
-    std::string level = std::to_string(document.m_nBitsPerPixel) + " bpp";
-    if (*InfoImageLevel(document.m_nBitsPerPixel))
-        level += std::string(" (") + InfoImageLevel(document.m_nBitsPerPixel) + ")";
+    line("Format", std::string(zam_kind_name(animation.Kind())) + " (kind " +
+                       std::to_string(animation.Kind()) + ")");
+    line("Frame Size", std::to_string(animation.Width()) + " x " + std::to_string(animation.Height()));
+    line("Frame Number", std::to_string(animation.FrameCount()));
+    std::string level = std::to_string(animation.BitsPerPixel()) + " bpp";
+    if (*InfoImageLevel(animation.BitsPerPixel()))
+        level += std::string(" (") + InfoImageLevel(animation.BitsPerPixel()) + ")";
     line("Image Level", level);
-    line("Repeat", document.m_bRepeat ? "ON" : "OFF");
-    line("Variable Delay", document.m_nVariableDelay ? "ON" : "OFF");
-    line("Header Delays", InfoList(document.m_headerDelays, " "));
-    line("Frame Delays", InfoList(document.m_delays, " "));
-    line("Palette Type", std::to_string(document.m_nPaletteType) + " (" +
-                             InfoPaletteType(document.m_nPaletteType) + ")");
-    line("Compression", InfoCompression(document.m_nCompression));
+    line("Repeat", animation.Loops() ? "ON" : "OFF");
+    line("Variable Delay", animation.VariableDelay() ? "ON" : "OFF");
+    line("Header Delays", InfoList(animation.HeaderDelays(), " "));
+    line("Frame Delays", InfoList(InfoFrameDelays(animation), " "));
+    line("Palette Type", std::to_string(animation.PaletteKind()) + " (" +
+                             InfoPaletteType(animation.PaletteKind()) + ")");
+    line("Compression", InfoCompression(animation.Compression()));
+    if (animation.Status() != ZAM_OK)
+        line("Error", ZamtoolFailureText(animation));
     return text;
 }
 
@@ -126,7 +135,7 @@ std::string ZamtoolJsonString(const std::string& text)
     return json + "\"";
 }
 
-std::string ZamtoolInfoJson(const std::string& file, const CZAMMultiViewDoc& document)
+std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animation)
 {
     std::string json = "{";
     auto field = [&json](const char* name, const std::string& value) {
@@ -138,19 +147,22 @@ std::string ZamtoolInfoJson(const std::string& file, const CZAMMultiViewDoc& doc
         json += value;
     };
     field("file", ZamtoolJsonString(file));
-    field("format", ZamtoolJsonString(StreamFormatName(document.m_streamFormat)));
-    field("kind", std::to_string(StreamFormatKind(document.m_streamFormat)));
-    field("frameCount", std::to_string(document.m_nFrameCount));
-    field("width", std::to_string(document.m_nWidth));
-    field("height", std::to_string(document.m_nHeight));
-    field("variableDelay", std::to_string(document.m_nVariableDelay));
-    field("delays", "[" + InfoList(document.m_headerDelays, ", ") + "]");
-    field("frameDelays", "[" + InfoList(document.m_delays, ", ") + "]");
-    field("bitsPerPixel", std::to_string(document.m_nBitsPerPixel));
-    field("playOnce", std::to_string(document.m_nPlayOnce));
-    field("paletteKind", std::to_string(document.m_nPaletteType));
-    field("compression", ZamtoolJsonString(InfoCompression(document.m_nCompression)));
-    if (document.m_streamFormat == StreamFormat::Tav)
-        field("objects", InfoObjectsJson());
+    field("format", ZamtoolJsonString(zam_kind_name(animation.Kind())));
+    field("kind", std::to_string(animation.Kind()));
+    field("frameCount", std::to_string(animation.FrameCount()));
+    field("width", std::to_string(animation.Width()));
+    field("height", std::to_string(animation.Height()));
+    field("variableDelay", std::to_string(animation.VariableDelay()));
+    field("delays", "[" + InfoList(animation.HeaderDelays(), ", ") + "]");
+    field("frameDelays", "[" + InfoList(InfoFrameDelays(animation), ", ") + "]");
+    field("bitsPerPixel", std::to_string(animation.BitsPerPixel()));
+    field("playOnce", std::to_string(animation.PlayOnce()));
+    field("paletteKind", std::to_string(animation.PaletteKind()));
+    field("compression", ZamtoolJsonString(InfoCompression(animation.Compression())));
+    if (animation.Kind() == ZAM_KIND_TAV && animation.PaletteRead())
+        field("objects", InfoObjectsJson(animation));
+    if (animation.Status() != ZAM_OK)
+        field("error", "{\"message\": " + ZamtoolJsonString(AnimationMessageText(animation.Message())) +
+                           ", \"cause\": " + ZamtoolJsonString(animation.Cause()) + "}");
     return json + "}";
 }

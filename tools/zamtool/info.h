@@ -1,12 +1,13 @@
-// zamtool info: the properties of an opened document, as text or JSON.
+// zamtool info: the properties of an opened file, as text or JSON. After a
+// failed open that read the header, the properties and the failure.
 #pragma once
 
 #include <string>
 
-#include "zam_doc.h"
+#include "animation_core.h"
 
-std::string ZamtoolInfoText(const std::string& file, const CZAMMultiViewDoc& document);
-std::string ZamtoolInfoJson(const std::string& file, const CZAMMultiViewDoc& document);
+std::string ZamtoolInfoText(const std::string& file, const AnimationCore& animation);
+std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animation);
 
 // text as a JSON string literal, quotes included.
 std::string ZamtoolJsonString(const std::string& text);

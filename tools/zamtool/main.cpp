@@ -4,19 +4,12 @@
 #include <vector>
 
 #include "command_line.h"
-#include "frontend/decode.h"
 #include "frames.h"
 #include "info.h"
 #include "objects.h"
 #include "open_file.h"
-#include "zam_doc.h"
 
 namespace {
-
-void ZamtoolSetQuiet(bool quiet)
-{
-    DecodeSetDiagnostics(quiet ? 0 : 1);
-}
 
 int ZamtoolInfo(const ZamtoolCommandLine& commandLine)
 {
@@ -26,18 +19,25 @@ int ZamtoolInfo(const ZamtoolCommandLine& commandLine)
     if (array)
         std::printf("[\n");
     for (const std::string& file : commandLine.files) {
-        CZAMMultiViewDoc document;
-        if (!ZamtoolOpenFile(document, file)) {
+        AnimationCore animation;
+        ZamtoolOpenOptions options;
+        options.verbose = commandLine.verbose;
+        // The object records of a TAV stream stay readable for --json.
+        options.settings.keepDecoder = commandLine.json;
+        if (!ZamtoolOpen(animation, file, options)) {
+            ZamtoolReportOpenFailure(file, animation);
             status = 1;
-            continue;
+            // Without a header there is nothing to show.
+            if (!animation.HeaderRead())
+                continue;
         }
         if (commandLine.json) {
             std::printf("%s%s%s", array && !first ? ",\n" : "", array ? "  " : "",
-                        ZamtoolInfoJson(file, document).c_str());
+                        ZamtoolInfoJson(file, animation).c_str());
             if (!array)
                 std::printf("\n");
         } else {
-            std::printf("%s%s", first ? "" : "\n", ZamtoolInfoText(file, document).c_str());
+            std::printf("%s%s", first ? "" : "\n", ZamtoolInfoText(file, animation).c_str());
         }
         first = false;
     }
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
 {
     ZamtoolCommandLine commandLine =
         ZamtoolParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    ZamtoolSetQuiet(commandLine.quiet);
+    const ZamtoolOutputFormat* format = ZamtoolFindOutputFormat(commandLine.format);
     switch (commandLine.action) {
     case ZamtoolCommandLine::Action::Help:
         std::fputs(ZamtoolUsage(), stdout);
@@ -63,11 +63,11 @@ int main(int argc, char** argv)
     case ZamtoolCommandLine::Action::Info:
         return ZamtoolInfo(commandLine);
     case ZamtoolCommandLine::Action::Frames:
-        return ZamtoolExportFrames(commandLine.files[0], commandLine.outputDirectory,
-                                   commandLine.raw);
+        return ZamtoolExportFrames(commandLine.files[0], commandLine.outputDirectory, *format,
+                                   commandLine.verbose);
     case ZamtoolCommandLine::Action::Objects:
-        return ZamtoolExportObjects(commandLine.files[0], commandLine.outputDirectory,
-                                    commandLine.raw);
+        return ZamtoolExportObjects(commandLine.files[0], commandLine.outputDirectory, *format,
+                                    commandLine.verbose);
     case ZamtoolCommandLine::Action::UsageError:
         break;
     }

@@ -2,7 +2,20 @@
 
 #include <cstdio>
 
-#include "platform/message_sink.h"
+namespace {
+
+void ZamtoolPrintDiagnostic(void*, const char* line)
+{
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+}
+
+void ZamtoolPrintMessage(void* file, const char* message)
+{
+    ZamtoolReportFailure(*static_cast<const std::string*>(file), message);
+}
+
+}  // namespace
 
 void ZamtoolReportFailure(const std::string& file, std::string what)
 {
@@ -11,21 +24,24 @@ void ZamtoolReportFailure(const std::string& file, std::string what)
     std::fprintf(stderr, "zamtool: %s: %s\n", file.c_str(), what.c_str());
 }
 
-bool ZamtoolOpenFile(CZAMMultiViewDoc& document, const std::string& file)
+bool ZamtoolOpen(AnimationCore& animation, const std::string& file, ZamtoolOpenOptions options)
 {
-    RecordingMessageSink sink;
-    bool loaded;
-    {
-        ScopedMessageSink scope(sink);
-        loaded = document.OnOpenDocument(file);
-    }
-    std::vector<std::string> messages = sink.Messages();
-    if (loaded) {
-        for (const std::string& message : messages)
-            ZamtoolReportFailure(file, message);
-        return true;
-    }
-    // The failure the document reports is its last message.
-    ZamtoolReportFailure(file, messages.empty() ? std::string("cannot be opened") : messages.back());
-    return false;
+    zam_animation_options& open = options.settings.options;
+    open.diagnostics = options.verbose ? ZamtoolPrintDiagnostic : nullptr;
+    open.messages = ZamtoolPrintMessage;
+    open.messages_context = const_cast<std::string*>(&file);
+    return animation.OpenFile(file, options.settings);
+}
+
+std::string ZamtoolFailureText(const AnimationCore& animation)
+{
+    std::string text = AnimationMessageText(animation.Message());
+    if (!animation.Cause().empty())
+        text += ": " + animation.Cause();
+    return text;
+}
+
+void ZamtoolReportOpenFailure(const std::string& file, const AnimationCore& animation)
+{
+    ZamtoolReportFailure(file, ZamtoolFailureText(animation));
 }

@@ -1,16 +1,26 @@
-// Opening one file into a document the way the viewer does, with the
-// document's messages collected instead of shown.
+// Opening one file the way the viewer does, through the animation core, with
+// the document's messages printed instead of shown.
 #pragma once
 
 #include <string>
 
-#include "zam_doc.h"
+#include "animation_core.h"
 
-// True when the document is loaded. On failure exactly one line goes to
-// standard error: "zamtool: FILE: MESSAGE", the document's own message
-// without its trailing line feed. Messages of a successful open (a bad
-// palette file) are printed the same way as warnings.
-bool ZamtoolOpenFile(CZAMMultiViewDoc& document, const std::string& file);
+struct ZamtoolOpenOptions {
+    bool verbose = false;  // the PNG-style decoder's diagnostics on standard error
+    AnimationSettings settings;
+};
+
+// Opens file into animation. The document's messages that are no failure
+// (a bad palette file) are printed as they come: "zamtool: FILE: MESSAGE".
+// True when every step succeeded; the failure is not printed.
+bool ZamtoolOpen(AnimationCore& animation, const std::string& file, ZamtoolOpenOptions options = {});
+
+// Prints the failure of an open: "zamtool: FILE: MESSAGE: CAUSE".
+void ZamtoolReportOpenFailure(const std::string& file, const AnimationCore& animation);
+
+// The message and the cause of a failed open: "MESSAGE: CAUSE".
+std::string ZamtoolFailureText(const AnimationCore& animation);
 
 // Prints "zamtool: FILE: WHAT" on standard error.
 void ZamtoolReportFailure(const std::string& file, std::string what);

@@ -23,8 +23,8 @@ void PngOnError(png_structp png, png_const_charp message)
 void PngOnWarning(png_structp, png_const_charp) {}
 
 // Kept apart from C++ objects with destructors: libpng leaves it by longjmp.
-bool PngWrite(std::FILE* out, const CDibImage& image, const png_color* palette, int colourCount,
-              png_bytep* rows, PngFailure& failure)
+bool PngWrite(std::FILE* out, int width, int height, int bitDepth, const png_color* palette,
+              int colourCount, png_bytep* rows, PngFailure& failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, PngOnError,
                                               PngOnWarning);
@@ -40,12 +40,13 @@ bool PngWrite(std::FILE* out, const CDibImage& image, const png_color* palette, 
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetWidth()),
-                 static_cast<png_uint_32>(image.GetHeight()), image.GetBitCount(),
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, colourCount);
     png_write_info(png, info);
+    // The rows hold a byte a pixel; libpng packs them to the bit depth.
+    png_set_packing(png);
     png_write_image(png, rows);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -54,30 +55,25 @@ bool PngWrite(std::FILE* out, const CDibImage& image, const png_color* palette, 
 
 }  // namespace
 
-bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, const CDibImage& image,
-                            std::string& error)
+bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, int width, int height, int bitDepth,
+                            std::span<const PaletteEntry> palette,
+                            std::span<const std::uint8_t> indices, std::string& error)
 {
-    const int colourCount = image.GetColourCount();
-    const int bitCount = image.GetBitCount();
-    if (image.IsEmpty() || colourCount < 1 || colourCount > 256 ||
-        (bitCount != 1 && bitCount != 2 && bitCount != 4 && bitCount != 8) ||
-        image.GetWidth() < 1 || image.GetHeight() < 1) {
+    const auto colourCount = static_cast<int>(palette.size());
+    if (colourCount < 1 || colourCount > 256 ||
+        (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) || width < 1 ||
+        height < 1 || indices.size() != static_cast<std::size_t>(width) * height) {
         error = "no indexed picture to write";
         return false;
     }
 
-    std::vector<png_color> palette(static_cast<std::size_t>(colourCount));
-    const std::uint8_t* table = image.GetColourTable();  // blue, green, red, reserved
-    for (int i = 0; i < colourCount; ++i)
-        palette[i] = png_color{table[4 * i + 2], table[4 * i + 1], table[4 * i]};
+    std::vector<png_color> colours(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        colours[i] = png_color{palette[i].red, palette[i].green, palette[i].blue};
 
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.GetHeight()));
-    const std::uint8_t* bits = image.GetBits();
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const std::uint8_t* stored =
-            bits + static_cast<std::size_t>(image.GetHeight() - 1 - y) * image.GetRowBytes();
-        rows[y] = const_cast<png_bytep>(stored);  // libpng only reads the rows
-    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)  // libpng only reads the rows
+        rows[y] = const_cast<png_bytep>(indices.data() + static_cast<std::size_t>(y) * width);
 
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) {
@@ -85,7 +81,7 @@ bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, const CDibImage& 
         return false;
     }
     PngFailure failure;
-    bool written = PngWrite(out, image, palette.data(), colourCount, rows.data(), failure);
+    bool written = PngWrite(out, width, height, bitDepth, colours.data(), colourCount, rows.data(), failure);
     if (std::fclose(out) != 0 && written) {
         written = false;
         failure.message = std::strerror(errno);

@@ -1,13 +1,17 @@
-// Writing a bitmap image as an indexed PNG, with libpng.
+// Writing palette indices as an indexed PNG, with libpng.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
-#include "dib_image.h"
+#include "palette.h"
 
-// The image's colour table becomes the PNG palette (the image's colour count
-// entries), its bit count the PNG bit depth, its bottom-up rows top-down PNG
-// rows. False with error set when the file cannot be written.
-bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, const CDibImage& image,
-                            std::string& error);
+// indices holds width x height palette indices, rows top row first; the PNG
+// gets bitDepth bits a pixel (1, 2, 4 or 8) and palette as its PLTE chunk.
+// False with error set when there is no such picture or the file cannot be
+// written.
+bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, int width, int height, int bitDepth,
+                            std::span<const PaletteEntry> palette,
+                            std::span<const std::uint8_t> indices, std::string& error);

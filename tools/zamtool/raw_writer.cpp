@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-bool ZamtoolWriteRaw(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+bool ZamtoolWriteRaw(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                      std::string& why)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,11 +1,11 @@
-// Writing decoded bytes exactly as they are, for the --raw exports.
+// Writing decoded bytes exactly as they are, for the raw output format.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
-#include <vector>
 
 // Writes bytes to path; false, with why set, when the file cannot be written.
-bool ZamtoolWriteRaw(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+bool ZamtoolWriteRaw(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                      std::string& why);

@@ -6,6 +6,7 @@
 class MessageBoxSink final : public MessageSink {
 public:
     // The box carries the application's title and, as an OK box of the
-    // Windows framework does, an exclamation icon; its owner is the active window.
-    void ShowMessage(std::string_view text) override;
+    // Windows framework does, an exclamation icon; its owner is the active
+    // window. A detail is the box's detailed text, shown on request.
+    void ShowMessage(std::string_view text, std::string_view detail) override;
 };

@@ -10,18 +10,23 @@ std::atomic<MessageSink*> g_currentSink{nullptr};
 
 }  // namespace
 
-void StderrMessageSink::ShowMessage(std::string_view text)
+void StderrMessageSink::ShowMessage(std::string_view text, std::string_view detail)
 {
     // Some of the fixed texts end in a line feed of their own; print one line either way.
     if (!text.empty() && text.back() == '\n')
         text.remove_suffix(1);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    if (detail.empty())
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    else
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(text.size()), text.data(),
+                     static_cast<int>(detail.size()), detail.data());
 }
 
-void RecordingMessageSink::ShowMessage(std::string_view text)
+void RecordingMessageSink::ShowMessage(std::string_view text, std::string_view detail)
 {
     std::lock_guard lock(m_mutex);
     m_messages.emplace_back(text);
+    m_details.emplace_back(detail);
 }
 
 std::vector<std::string> RecordingMessageSink::Messages() const
@@ -30,10 +35,17 @@ std::vector<std::string> RecordingMessageSink::Messages() const
     return m_messages;
 }
 
+std::vector<std::string> RecordingMessageSink::Details() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_details;
+}
+
 void RecordingMessageSink::Clear()
 {
     std::lock_guard lock(m_mutex);
     m_messages.clear();
+    m_details.clear();
 }
 
 MessageSink& CurrentMessageSink()
@@ -48,7 +60,7 @@ MessageSink* SetMessageSink(MessageSink* sink)
     return previous;
 }
 
-void ShowMessage(std::string_view text)
+void ShowMessage(std::string_view text, std::string_view detail)
 {
-    CurrentMessageSink().ShowMessage(text);
+    CurrentMessageSink().ShowMessage(text, detail);
 }

@@ -1,8 +1,9 @@
 // Where the program's user-facing messages go.
 //
-// The viewer shows each message in a box with an OK button, zamtool collects
-// them and prints one line per failed file, tests record them. The document
-// core only ever calls ShowMessage and never knows which sink is installed.
+// The viewer shows each message in a box with an OK button, tests record
+// them. The document only ever calls ShowMessage and never knows which sink
+// is installed. A message is one of the fixed texts; its detail, when there
+// is one, says the cause behind it ("frame 3: invalid run code (byte 77)").
 #pragma once
 
 #include <mutex>
@@ -13,25 +14,29 @@
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
-    virtual void ShowMessage(std::string_view text) = 0;
+    // detail is empty when the message has none.
+    virtual void ShowMessage(std::string_view text, std::string_view detail) = 0;
 };
 
-// Writes each message on standard error, one line each.
+// Writes each message on standard error, one line each: "TEXT: DETAIL".
 class StderrMessageSink final : public MessageSink {
 public:
-    void ShowMessage(std::string_view text) override;
+    void ShowMessage(std::string_view text, std::string_view detail) override;
 };
 
-// Keeps every message, in order, exactly as it was shown.
+// Keeps every message and its detail, in order, exactly as they were shown.
 class RecordingMessageSink final : public MessageSink {
 public:
-    void ShowMessage(std::string_view text) override;
+    void ShowMessage(std::string_view text, std::string_view detail) override;
     std::vector<std::string> Messages() const;
+    // One a message, "" for a message without detail.
+    std::vector<std::string> Details() const;
     void Clear();
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_details;
 };
 
 // The process-wide sink; a StderrMessageSink until another one is installed.
@@ -42,8 +47,8 @@ MessageSink& CurrentMessageSink();
 // while it is installed.
 MessageSink* SetMessageSink(MessageSink* sink);
 
-// Shows text through the current sink.
-void ShowMessage(std::string_view text);
+// Shows text, with its detail, through the current sink.
+void ShowMessage(std::string_view text, std::string_view detail = {});
 
 // Installs a sink for the lifetime of a scope and puts the previous one back.
 class ScopedMessageSink {

@@ -26,7 +26,8 @@ extern "C" {
 /* A message of the document for the user (such as "Invalidate palette
  * format!" for a bad 16gray.pal), not a failure of the open. */
 typedef void (*zam_message_fn)(void* context, const char* message);
-/* Called after each decoded frame; return 0 to cancel the open. */
+/* Called after each frame the open tried, with the frames tried so far;
+ * return 0 to cancel the open. */
 typedef int (*zam_progress_fn)(void* context, int framesDecoded, int frameCount);
 
 typedef struct zam_animation_options {
@@ -39,11 +40,17 @@ typedef struct zam_animation_options {
     /* Progress of the open, with a way to cancel it (none when null). */
     zam_progress_fn progress;
     void* progress_context;
-    /* The 4-bit palette file to read instead of the search for "16gray.pal"
-     * (current folder, the program's folder, the installed data folder). */
+    /* The 4-bit palette file to read instead of the search for "16gray.pal",
+     * which tries, in this order: the current folder, the folder of the
+     * running program, then the installed data folder (share/zamview/ under
+     * the installation prefix). The first file that opens is read; one with a
+     * bad header line ends the search (the message "Invalidate palette
+     * format!" goes to messages). Entries it leaves out keep a ramp of 16
+     * greys from white to black. */
     const char* grey_palette_path;
-    /* 1: keep decoding after a failing frame, to report every failure's
-     * first frame only (the open still fails). 0: stop at the first. */
+    /* 1: keep decoding after a failing frame (the open still fails, and the
+     * status, message and cause are those of the first frame that failed;
+     * a frame that failed has no pixels). 0: stop at the first. */
     int keep_going;
 } zam_animation_options;
 
@@ -100,13 +107,16 @@ ZAM_API const uint8_t* zam_animation_palette(const zam_animation* animation);
 ZAM_API int zam_animation_colour_count(const zam_animation* animation);
 
 /* Frame index as width x height bytes, one palette index a pixel, rows top
- * first; null past the decoded frames. */
+ * first; null for a frame not decoded. A frame buffer's rows become indices
+ * as the viewer reads them (2-bit rows of width / 4 whole bytes; at other
+ * depths the whole bytes of each row): pixels past them are 0. */
 ZAM_API const uint8_t* zam_animation_frame(const zam_animation* animation, int index);
 /* How long frame index shows, in ms, as the viewer plays it: its delay times
  * 100 (1-bit animations play every frame with the first delay). 0 means the
  * viewer never leaves the frame. -1 past the frames. */
 ZAM_API int zam_animation_duration_ms(const zam_animation* animation, int index);
-/* Its delay in 100 ms ticks, -1 past the frames. */
+/* Its delay in 100 ms ticks, -1 past the frames. Durations and delays
+ * follow the header alone: they are known for every frame it declares. */
 ZAM_API int zam_animation_delay_ticks(const zam_animation* animation, int index);
 
 #ifdef __cplusplus

@@ -6,13 +6,22 @@
 
 #include "doc_test_support.h"
 #include "palette.h"
-#include "platform/message_sink.h"
 
 namespace {
 
 using doctest_support::ScopedCurrentDir;
 using doctest_support::TempDir;
 using doctest_support::WriteText;
+using Messages = std::vector<std::string>;
+
+// The document's messages, as the embedder's callback receives them.
+struct RecordedMessages {
+    Messages messages;
+    AnimationMessages sink{[](void* self, const char* message) {
+                               static_cast<RecordedMessages*>(self)->messages.emplace_back(message);
+                           },
+                           this};
+};
 
 constexpr PaletteEntry kSentinel{0xA5, 0x5A, 0xC3, 0x3C};
 
@@ -60,12 +69,11 @@ TEST_P(PaletteFileReading, SetsOnlyTheEntriesItReads)
     TempDir dir;
     WriteText(dir / "test.pal", c.text);
     ColourTable table = SentinelTable();
-    RecordingMessageSink sink;
-    ScopedMessageSink scope(sink);
+    RecordedMessages recorded;
 
-    EXPECT_EQ(LoadPaletteFile(dir / "test.pal", table), PaletteFileResult::Read);
+    EXPECT_EQ(LoadPaletteFile(dir / "test.pal", table, recorded.sink), PaletteFileResult::Read);
 
-    EXPECT_TRUE(sink.Messages().empty());
+    EXPECT_TRUE(recorded.messages.empty());
     for (std::size_t i = 0; i < table.size(); ++i) {
         PaletteEntry expected = i < c.expectedStart.size() ? c.expectedStart[i] : kSentinel;
         ASSERT_TRUE(EntryIs(table, static_cast<int>(i), expected));
@@ -109,12 +117,11 @@ TEST(PaletteFile, WrongHeaderIsRefusedWithTheMessage)
         TempDir dir;
         WriteText(dir / "bad.pal", std::string(header) + "1\n1 2 3\n");
         ColourTable table = SentinelTable();
-        RecordingMessageSink sink;
-        ScopedMessageSink scope(sink);
+        RecordedMessages recorded;
 
-        EXPECT_EQ(LoadPaletteFile(dir / "bad.pal", table), PaletteFileResult::BadHeader);
+        EXPECT_EQ(LoadPaletteFile(dir / "bad.pal", table, recorded.sink), PaletteFileResult::BadHeader);
 
-        EXPECT_EQ(sink.Messages(), std::vector<std::string>{"Invalidate palette format!"});
+        EXPECT_EQ(recorded.messages, Messages{"Invalidate palette format!"});
         EXPECT_TRUE(EntryIs(table, 0, kSentinel));
     }
 }
@@ -123,12 +130,11 @@ TEST(PaletteFile, MissingFileIsSilentAndChangesNothing)
 {
     TempDir dir;
     ColourTable table = SentinelTable();
-    RecordingMessageSink sink;
-    ScopedMessageSink scope(sink);
+    RecordedMessages recorded;
 
-    EXPECT_EQ(LoadPaletteFile(dir / "none.pal", table), PaletteFileResult::NotOpened);
+    EXPECT_EQ(LoadPaletteFile(dir / "none.pal", table, recorded.sink), PaletteFileResult::NotOpened);
 
-    EXPECT_TRUE(sink.Messages().empty());
+    EXPECT_TRUE(recorded.messages.empty());
     EXPECT_TRUE(EntryIs(table, 0, kSentinel));
 }
 
@@ -224,10 +230,28 @@ TEST(DefaultPalette, OtherBitCountsLeaveTheTable)
     }
 }
 
-// Where the 4-bit palette comes from: the current directory, else beside the
-// program, else the built-in ramp; entries 16..255 are white in every case.
+// The files tried for the 4-bit palette: the current folder, beside the
+// program, then where installing puts it; a path given replaces them.
+TEST(GreyPaletteSearch, CurrentFolderThenProgramThenInstalledDataFolder)
+{
+    const std::filesystem::path name = kGreyPaletteFileName;
+    EXPECT_EQ(GreyPaletteCandidates(),
+              (std::vector<std::filesystem::path>{name, ProgramDirectory() / name,
+                                                   std::filesystem::path(ZAM_EXPECTED_DATA_DIR) / name}));
+    EXPECT_EQ(ProgramDirectory(), std::filesystem::path(ZAM_PROGRAM_DIR));
+    EXPECT_EQ(GreyPaletteCandidates("/elsewhere/my.pal"), std::vector<std::filesystem::path>{"/elsewhere/my.pal"});
+}
+
+// Where the 4-bit palette comes from: the first of the candidate files that
+// opens (the current directory before the program's), else the built-in
+// ramp; entries 16..255 are white in every case.
 class FourBitPalette : public testing::Test {
 protected:
+    void SetDefault(ColourTable& table)
+    {
+        SetDefaultPalette(table, 4, {kGreyPaletteFileName, program / kGreyPaletteFileName}, recorded.sink);
+    }
+
     void ExpectTopWhite(const ColourTable& table)
     {
         for (int i = 16; i < 256; ++i)
@@ -236,8 +260,7 @@ protected:
 
     TempDir current;
     TempDir program;
-    RecordingMessageSink sink;
-    ScopedMessageSink scope{sink};
+    RecordedMessages recorded;
     const std::string redFile = "JBW ZAM PAL\n2\n255 0 0\n200 0 0\n";
     const std::string blueFile = "JBW ZAM PAL\n2\n0 0 255\n0 0 200\n";
 };
@@ -249,7 +272,7 @@ TEST_F(FourBitPalette, CurrentDirectoryComesFirst)
     ScopedCurrentDir cd(current.path());
     ColourTable table = SentinelTable();
 
-    SetDefaultPalette(table, 4, program.path());
+    SetDefault(table);
 
     EXPECT_TRUE(EntryIs(table, 0, {255, 0, 0, 0}));
     EXPECT_TRUE(EntryIs(table, 1, {200, 0, 0, 0}));
@@ -264,7 +287,7 @@ TEST_F(FourBitPalette, CopyBesideTheProgramWhenNoneInTheCurrentDirectory)
     ScopedCurrentDir cd(current.path());
     ColourTable table = SentinelTable();
 
-    SetDefaultPalette(table, 4, program.path());
+    SetDefault(table);
 
     EXPECT_TRUE(EntryIs(table, 0, {0, 0, 255, 0}));
     EXPECT_TRUE(EntryIs(table, 1, {0, 0, 200, 0}));
@@ -276,12 +299,12 @@ TEST_F(FourBitPalette, GreyRampWhenNoFileCanBeRead)
     ScopedCurrentDir cd(current.path());
     ColourTable table = SentinelTable();
 
-    SetDefaultPalette(table, 4, program.path());
+    SetDefault(table);
 
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(EntryIs(table, i, Grey(255 - 17 * i)));
     ExpectTopWhite(table);
-    EXPECT_TRUE(sink.Messages().empty());
+    EXPECT_TRUE(recorded.messages.empty());
 }
 
 TEST_F(FourBitPalette, BadFileInTheCurrentDirectoryIsNotReplaced)
@@ -291,9 +314,9 @@ TEST_F(FourBitPalette, BadFileInTheCurrentDirectoryIsNotReplaced)
     ScopedCurrentDir cd(current.path());
     ColourTable table = SentinelTable();
 
-    SetDefaultPalette(table, 4, program.path());
+    SetDefault(table);
 
-    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"Invalidate palette format!"});
+    EXPECT_EQ(recorded.messages, Messages{"Invalidate palette format!"});
     EXPECT_TRUE(EntryIs(table, 0, Grey(255)));
     EXPECT_TRUE(EntryIs(table, 15, Grey(0)));
     ExpectTopWhite(table);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/message_sink.h"
 
 namespace {
 
@@ -52,7 +51,8 @@ void PaletteFillGreyRamp(ColourTable& table)
 
 }  // namespace
 
-PaletteFileResult LoadPaletteFile(const std::filesystem::path& name, ColourTable& table)
+PaletteFileResult LoadPaletteFile(const std::filesystem::path& name, ColourTable& table,
+                                  const AnimationMessages& messages)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "r"));
     if (!file)
@@ -63,7 +63,7 @@ PaletteFileResult LoadPaletteFile(const std::filesystem::path& name, ColourTable
         line[0] = '\0';
     PaletteStripLineEnding(line);
     if (std::strcmp(line, kPaletteHeader) != 0) {
-        ShowMessage("Invalidate palette format!");
+        messages.Show("Invalidate palette format!");
         return PaletteFileResult::BadHeader;
     }
 
@@ -88,8 +88,22 @@ PaletteFileResult LoadPaletteFile(const std::filesystem::path& name, ColourTable
     return PaletteFileResult::Read;
 }
 
+std::vector<std::filesystem::path> GreyPaletteCandidates(const char* explicitPath)
+{
+    if (explicitPath && *explicitPath)
+        return {explicitPath};
+    std::vector<std::filesystem::path> files = {kGreyPaletteFileName};
+    if (std::filesystem::path program = ProgramDirectory(); !program.empty())
+        files.push_back(program / kGreyPaletteFileName);
+#ifdef ZAM_DATA_DIR
+    files.push_back(std::filesystem::path(ZAM_DATA_DIR) / kGreyPaletteFileName);
+#endif
+    return files;
+}
+
 void SetDefaultPalette(ColourTable& table, int bitsPerPixel,
-                       const std::filesystem::path& programDirectory)
+                       const std::vector<std::filesystem::path>& greyPaletteFiles,
+                       const AnimationMessages& messages)
 {
     switch (bitsPerPixel) {
     case 1:
@@ -106,9 +120,9 @@ void SetDefaultPalette(ColourTable& table, int bitsPerPixel,
         break;
     case 4:
         PaletteFillGreyRamp(table);
-        if (LoadPaletteFile(kGreyPaletteFileName, table) == PaletteFileResult::NotOpened &&
-            !programDirectory.empty())
-            LoadPaletteFile(programDirectory / kGreyPaletteFileName, table);
+        for (const std::filesystem::path& file : greyPaletteFiles)
+            if (LoadPaletteFile(file, table, messages) != PaletteFileResult::NotOpened)
+                break;
         for (std::size_t i = 16; i < table.size(); ++i)
             PaletteSet(table[i], 255, 255, 255);
         break;
