@@ -1,4 +1,7 @@
 // Animations opened with the animation library, as the converters see them.
+#include <cstdio>
+#include <vector>
+
 #include <zamdecoder/zamanimation.h>
 #include <zamexport/animation_view.h>
 #include <zamexport/batch.h>
@@ -36,11 +39,23 @@ AnimationView ExportViewOf(const zam_animation* animation)
     return view;
 }
 
-AnimationLoader ExportAnimationLoader()
+AnimationLoader ExportAnimationLoader(const zam_animation_options* options)
 {
-    return [](const std::filesystem::path& path) -> std::unique_ptr<LoadedAnimation> {
+    const zam_animation_options copied = options ? *options : zam_animation_options{};
+    return [copied](const std::filesystem::path& path) -> std::unique_ptr<LoadedAnimation> {
         auto opened = std::make_unique<OpenedAnimation>();
-        opened->animation.reset(zam_animation_open_file(path.c_str(), nullptr));
+        if (path == "-") {
+            std::vector<std::uint8_t> bytes;
+            std::uint8_t buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+                bytes.insert(bytes.end(), buffer, buffer + n);
+                if (bytes.size() > static_cast<std::size_t>(ZAM_MAX_FILE_SIZE))
+                    break;  // larger than any stream: the open refuses it
+            }
+            opened->animation.reset(zam_animation_open_memory(bytes.data(), bytes.size(), &copied));
+        } else {
+            opened->animation.reset(zam_animation_open_file(path.c_str(), &copied));
+        }
         if (!opened->animation)
             return nullptr;  // out of memory
         zam_animation* animation = opened->animation.get();

@@ -71,6 +71,10 @@ std::vector<BatchJob> ExportPlanBatch(const std::vector<fs::path>& inputs, const
     std::vector<BatchJob> jobs;
     FolderWalk walk{format, outputFolder, jobs, {}};
     for (const fs::path& input : inputs) {
+        if (input == "-") {
+            jobs.push_back({input, outputFolder / ExportOutputPath("stdin", format), {}});
+            continue;
+        }
         std::error_code error;
         const fs::file_status status = fs::status(input, error);
         if (fs::is_directory(status)) {

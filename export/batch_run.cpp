@@ -27,11 +27,12 @@ public:
                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         workers = std::min<int>(workers, std::max<std::size_t>(1, m_jobs.size()));
         m_workers = workers;
-        // Every worker on a thread of its own: the caller's thread keeps no
-        // decoder state of ours.
+        // One worker works on the caller's thread; more each on their own.
         std::vector<std::thread> threads;
-        for (int i = 0; i < workers; ++i)
+        for (int i = 0; workers > 1 && i < workers; ++i)
             threads.emplace_back([this] { Work(); });
+        if (workers == 1)
+            Work();
         for (auto& thread : threads)
             thread.join();
         return m_summary;

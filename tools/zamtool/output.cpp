@@ -11,7 +11,7 @@ namespace {
 bool ZamtoolWritePng(const std::filesystem::path& path, const ZamtoolPicture& picture, std::string& why)
 {
     return ZamtoolWriteIndexedPng(path, picture.width, picture.height, picture.bitDepth,
-                                  picture.palette, picture.indices, why);
+                                  picture.palette, picture.indices, picture.transparent, why);
 }
 
 bool ZamtoolWriteDecoded(const std::filesystem::path& path, const ZamtoolPicture& picture,

@@ -21,6 +21,10 @@
 #include <zamexport/animation_view.h>
 #include <zamexport/export.h>
 
+#ifdef ZAMEXPORT_HAS_ANIMATION
+#include <zamdecoder/zamanimation.h>
+#endif
+
 namespace zamexport {
 
 // An opened animation, or why it could not be opened.
@@ -33,8 +37,9 @@ struct LoadedAnimation {
 using AnimationLoader = std::function<std::unique_ptr<LoadedAnimation>(const std::filesystem::path&)>;
 
 #ifdef ZAMEXPORT_HAS_ANIMATION
-// Opens with zam_animation_open_file, without diagnostics.
-AnimationLoader ExportAnimationLoader();
+// Opens with zam_animation_open_file ("-": standard input, read whole), with
+// these options (none when null; copied).
+AnimationLoader ExportAnimationLoader(const zam_animation_options* options = nullptr);
 #endif
 
 // One input and where it goes.
@@ -45,8 +50,8 @@ struct BatchJob {
 };
 
 // The jobs for these inputs, in order: folders walked (sorted by name),
-// files taken as they are. Inputs that do not exist become jobs whose
-// problem says so.
+// files taken as they are ("-", standard input, as a file named stdin).
+// Inputs that do not exist become jobs whose problem says so.
 std::vector<BatchJob> ExportPlanBatch(const std::vector<std::filesystem::path>& inputs,
                                       const std::filesystem::path& outputFolder, Format format);
 
