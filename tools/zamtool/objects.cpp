@@ -45,9 +45,9 @@ int ZamtoolExportObjects(const std::string& file, const std::string& outputDirec
         if (animation.ObjectOf(index, &object) != 1)
             continue;  // no record defines it
         if (!object.decoded || object.width <= 0 || object.height <= 0) {
-            if (!quiet)
-                std::fprintf(stderr, "zamtool: %s: object %d passed over: %s\n", file.c_str(), index,
-                             !object.decoded ? "the scan did not decode its image" : "it has no pixels");
+            if (!quiet)  // a note, not a failure: on standard output
+                std::printf("%s: object %d passed over: %s\n", file.c_str(), index,
+                            !object.decoded ? "the scan did not decode its image" : "it has no pixels");
             continue;
         }
         const std::size_t pixels = static_cast<std::size_t>(object.width) * object.height;
