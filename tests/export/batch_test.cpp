@@ -124,12 +124,12 @@ TEST_F(Batch, FilesGivenDirectlyGoStraightUnderTheOutputFolder)
     EXPECT_EQ(DecodeWithPillow(root / "direct" / "no-extension.gif").width, 128);
 }
 
-// TAV streams on workers that come and go. Disabled until the decoder keeps
-// each thread's TAV state apart: namespace-scope references to its
-// thread_local machine, composer and PNG-style decoder (tav_stream.cpp,
+// TAV streams on workers that come and go. Disabled until the TAV decoder
+// keeps its state in the decoder object: today namespace-scope references to
+// its thread_local machine, composer and PNG-style decoder (tav_stream.cpp,
 // tav_stream_codings.cpp, tav_frame.cpp, tav_png.cpp) bind every thread to
-// the first thread's state, so a TAV stream after a worker has ended fails
-// with "invalid header".
+// the first thread's state, so TAV streams decoded on several threads fail
+// ("invalid header", "internal error") and race.
 TEST_F(Batch, DISABLED_TavStreamsOnSeveralWorkers)
 {
     for (const char* sample : {"objects-1bpp.tav", "objects-2bpp.tav", "objects-4bpp.tav", "objects-8bpp.tav"}) {
