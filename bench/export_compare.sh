@@ -7,11 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 file=${1:-samples/cover.zam}
-convert_tool=${2:-build-rel}/bin/export_convert
+zamtool=${2:-build-rel}/bin/zamtool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$convert_tool" png "$work/frames" "$file" 2> /dev/null
+"$zamtool" convert -q --to png -o "$work/frames" "$file" > /dev/null
 name=$(basename "${file%.*}")
 frames=("$work/frames/$name"/frame-*.png)
 count=${#frames[@]}
@@ -37,12 +37,12 @@ row() {  # label, output, command...
 }
 
 echo "$file: $count frames"
-row "ours gif" "$work/o/$name.gif" "$convert_tool" gif "$work/o" "$file"
+row "ours gif" "$work/o/$name.gif" "$zamtool" convert -q --force --to gif -o "$work/o" "$file"
 row "gifsicle -O3 (from GIF frames)" "$work/gifsicle.gif" gifsicle -O3 --loop "${gifs[@]}" -o "$work/gifsicle.gif"
 row "convert gif" "$work/im.gif" /usr/bin/convert -loop 0 "${frames[@]}" "$work/im.gif"
-row "ours webp" "$work/o/$name.webp" "$convert_tool" webp "$work/o" "$file"
+row "ours webp" "$work/o/$name.webp" "$zamtool" convert -q --force --to webp -o "$work/o" "$file"
 row "img2webp -lossless" "$work/img2webp.webp" img2webp -loop 0 -lossless "${frames[@]}" -o "$work/img2webp.webp"
 row "convert webp (lossless)" "$work/im.webp" /usr/bin/convert -loop 0 "${frames[@]}" -define webp:lossless=true "$work/im.webp"
-row "ours apng" "$work/o/$name.png" "$convert_tool" apng "$work/o" "$file"
-row "ours png frames" "$work/o/$name/*.png" "$convert_tool" png "$work/o" "$file"
+row "ours apng" "$work/o/$name.png" "$zamtool" convert -q --force --to apng -o "$work/o" "$file"
+row "ours png frames" "$work/o/$name/*.png" "$zamtool" convert -q --force --to png -o "$work/o" "$file"
 row "convert png frames (from its GIF)" "$work/f-*.png" /usr/bin/convert "$work/im.gif" -coalesce "$work/f-%03d.png"

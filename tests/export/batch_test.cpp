@@ -8,7 +8,6 @@
 
 #include <zamexport/batch.h>
 
-#include "decoder_loader.h"
 #include "independent_decoders.h"
 
 namespace {
@@ -55,7 +54,7 @@ TEST_F(Batch, ConvertsEveryAnimationOfATreeAndReportsTheRest)
     std::vector<zamexport::BatchProgress> progress;
     zamexport::BatchOptions options;
     options.workers = 3;
-    options.loader = DecoderLoader();
+    options.loader = zamexport::ExportAnimationLoader();
     options.fileDone = [&](const zamexport::BatchFileReport& r) { reports[fs::relative(r.input, in).string()] = r; };
     options.progress = [&](const zamexport::BatchProgress& p) { progress.push_back(p); };
     const zamexport::BatchSummary summary = zamexport::ExportRunBatch(jobs, options);
@@ -112,7 +111,7 @@ TEST_F(Batch, FilesGivenDirectlyGoStraightUnderTheOutputFolder)
     zamexport::BatchOptions options;
     options.format = zamexport::Format::Gif;
     options.workers = 1;
-    options.loader = DecoderLoader();
+    options.loader = zamexport::ExportAnimationLoader();
     options.fileDone = [&](const zamexport::BatchFileReport& r) { reports.push_back(r); };
     const auto summary = zamexport::ExportRunBatch(jobs, options);
     EXPECT_EQ(summary.converted, 1);
@@ -138,7 +137,7 @@ TEST_F(Batch, DISABLED_TavStreamsOnSeveralWorkers)
     }
     zamexport::BatchOptions options;
     options.workers = 4;
-    options.loader = DecoderLoader();
+    options.loader = zamexport::ExportAnimationLoader();
     std::vector<std::string> failures;
     options.fileDone = [&](const zamexport::BatchFileReport& r) {
         if (r.status != Status::Written)
@@ -157,7 +156,7 @@ TEST_F(Batch, StopsTakingFilesWhenCancelled)
     int done = 0;
     zamexport::BatchOptions options;
     options.workers = 1;
-    options.loader = DecoderLoader();
+    options.loader = zamexport::ExportAnimationLoader();
     options.cancel = &cancel;
     options.fileDone = [&](const zamexport::BatchFileReport&) {
         ++done;
