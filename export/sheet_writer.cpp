@@ -4,30 +4,13 @@
 #include <cstring>
 
 #include "frame_rows.h"
+#include "json_text.h"
 #include "png_frames.h"
 #include "writers.h"
 
 namespace zamexport {
 
 namespace {
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string JsonSize(int w, int h)
 {
@@ -88,13 +71,13 @@ std::string ExportWriteSheet(const AnimationView& view, const Timeline& timeline
     std::string text = "{\"frames\": [\n";
     for (int k = 0; k < count; ++k) {
         const int x = k % layout.columns * w, y = k / layout.columns * h;
-        text += "  {\"filename\": " + JsonString(ExportFrameFileName(k)) + ", \"frame\": " + JsonRect(x, y, w, h) +
+        text += "  {\"filename\": " + ExportJsonString(ExportFrameFileName(k)) + ", \"frame\": " + JsonRect(x, y, w, h) +
                 ", \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": " + JsonRect(0, 0, w, h) +
                 ", \"sourceSize\": " + JsonSize(w, h) +
                 ", \"duration\": " + std::to_string(timeline.durationsMs[k]) + "}" +
                 (k + 1 < count ? ",\n" : "\n");
     }
-    text += "],\n\"meta\": {\"app\": \"zamtool\", \"image\": " + JsonString(image) +
+    text += "],\n\"meta\": {\"app\": \"zamtool\", \"image\": " + ExportJsonString(image) +
             ", \"size\": " + JsonSize(layout.Width(), layout.Height()) + ", \"scale\": \"" +
             std::to_string(zoom) + "\", \"loop\": " + (view.loop ? "true" : "false") +
             ", \"frameCount\": " + std::to_string(count) + ", \"columns\": " + std::to_string(layout.columns) +

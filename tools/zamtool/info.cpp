@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "json.h"
+#include "json_text.h"
 #include "open_file.h"
 
 namespace {
@@ -83,9 +83,9 @@ std::string InfoObjectsJson(const AnimationCore& animation)
         json += "{\"index\": " + std::to_string(index) + ", \"width\": " + std::to_string(object.width) +
                 ", \"height\": " + std::to_string(object.height) +
                 ", \"coding\": " + std::to_string(object.coding) +
-                ", \"codingName\": " + ZamtoolJsonString(InfoCodingName(object.coding)) +
+                ", \"codingName\": " + zamexport::ExportJsonString(InfoCodingName(object.coding)) +
                 ", \"keyColour\": " + std::to_string(object.keyColour) +
-                ", \"decoded\": " + ZamtoolJsonBool(object.decoded) + "}";
+                ", \"decoded\": " + zamexport::ExportJsonBool(object.decoded) + "}";
     }
     return json + "]";
 }
@@ -144,18 +144,18 @@ std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animat
         json += "\": ";
         json += value;
     };
-    field("file", ZamtoolJsonString(file));
-    if (!ZamtoolIsUtf8(file))
-        field("fileBytes", ZamtoolJsonBytes(file));
-    field("headerRead", ZamtoolJsonBool(animation.HeaderRead()));
+    field("file", zamexport::ExportJsonString(file));
+    if (!zamexport::ExportIsUtf8(file))
+        field("fileBytes", zamexport::ExportJsonBytes(file));
+    field("headerRead", zamexport::ExportJsonBool(animation.HeaderRead()));
     if (animation.HeaderRead()) {
-        field("format", ZamtoolJsonString(zam_kind_name(animation.Kind())));
+        field("format", zamexport::ExportJsonString(zam_kind_name(animation.Kind())));
         field("kind", std::to_string(animation.Kind()));
-        field("kindName", ZamtoolJsonString(zam_kind_name(animation.Kind())));
+        field("kindName", zamexport::ExportJsonString(zam_kind_name(animation.Kind())));
         field("frameCount", std::to_string(animation.FrameCount()));
         field("width", std::to_string(animation.Width()));
         field("height", std::to_string(animation.Height()));
-        field("variableDelay", ZamtoolJsonBool(animation.VariableDelay()));
+        field("variableDelay", zamexport::ExportJsonBool(animation.VariableDelay()));
         field("delays", "[" + InfoList(animation.HeaderDelays(), ", ") + "]");
         field("frameDelays", "[" + InfoList(InfoFrameDelays(animation), ", ") + "]");
         std::vector<int> durations;
@@ -163,16 +163,16 @@ std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animat
             durations.push_back(animation.DelayTicks(i) * 100);
         field("durationsMs", "[" + InfoList(durations, ", ") + "]");
         field("bitsPerPixel", std::to_string(animation.BitsPerPixel()));
-        field("playOnce", ZamtoolJsonBool(animation.PlayOnce()));
-        field("loop", ZamtoolJsonBool(animation.Loops()));
+        field("playOnce", zamexport::ExportJsonBool(animation.PlayOnce()));
+        field("loop", zamexport::ExportJsonBool(animation.Loops()));
         field("paletteKind", std::to_string(animation.PaletteKind()));
-        field("paletteKindName", ZamtoolJsonString(InfoPaletteKindName(animation.PaletteKind())));
-        field("compression", ZamtoolJsonString(InfoCompression(animation.Compression())));
+        field("paletteKindName", zamexport::ExportJsonString(InfoPaletteKindName(animation.PaletteKind())));
+        field("compression", zamexport::ExportJsonString(InfoCompression(animation.Compression())));
         if (animation.Kind() == ZAM_KIND_TAV && animation.PaletteRead())
             field("objects", InfoObjectsJson(animation));
     }
     if (animation.Status() != ZAM_OK)
-        field("error", "{\"message\": " + ZamtoolJsonString(AnimationMessageText(animation.Message())) +
-                           ", \"cause\": " + ZamtoolJsonString(animation.Cause()) + "}");
+        field("error", "{\"message\": " + zamexport::ExportJsonString(AnimationMessageText(animation.Message())) +
+                           ", \"cause\": " + zamexport::ExportJsonString(animation.Cause()) + "}");
     return json + "}";
 }

@@ -1,6 +1,8 @@
-#include "json.h"
+#include "json_text.h"
 
 #include <cstdio>
+
+namespace zamexport {
 
 namespace {
 
@@ -38,7 +40,7 @@ std::size_t Utf8Length(std::string_view text, std::size_t i)
 
 }  // namespace
 
-bool ZamtoolIsUtf8(std::string_view text)
+bool ExportIsUtf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = Utf8Length(text, i);
@@ -49,7 +51,7 @@ bool ZamtoolIsUtf8(std::string_view text)
     return true;
 }
 
-std::string ZamtoolJsonString(std::string_view text)
+std::string ExportJsonString(std::string_view text)
 {
     std::string json = "\"";
     for (std::size_t i = 0; i < text.size();) {
@@ -86,10 +88,12 @@ std::string ZamtoolJsonString(std::string_view text)
     return json + "\"";
 }
 
-std::string ZamtoolJsonBytes(std::string_view text)
+std::string ExportJsonBytes(std::string_view text)
 {
     std::string json = "[";
     for (std::size_t i = 0; i < text.size(); ++i)
         json += (i ? ", " : "") + std::to_string(static_cast<unsigned char>(text[i]));
     return json + "]";
 }
+
+}  // namespace zamexport
