@@ -6,8 +6,11 @@
 #include <QMdiArea>
 
 #include <algorithm>
+#include <utility>
 
 #include "child_frame.h"
+#include "doc_reload.h"
+#include "platform/message_sink.h"
 #include "zam_doc.h"
 #include "zam_view.h"
 
@@ -15,11 +18,19 @@ struct CMultiDocTemplate::DocRecord {
     std::unique_ptr<CZAMMultiViewDoc> document;
     QString pathName;
     std::vector<CChildFrame*> frames;  // in the order they were made
+    // The file stopped decoding and the user was told; cleared when it decodes again.
+    bool brokenSaid = false;
 };
 
 CMultiDocTemplate::CMultiDocTemplate(QMdiArea& mdiArea, QObject* parent)
     : QObject(parent), m_mdiArea(mdiArea)
 {
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(kReloadSettleMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &CMultiDocTemplate::ReloadPending);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CMultiDocTemplate::OnFileChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &CMultiDocTemplate::OnDirectoryChanged);
 }
 
 CMultiDocTemplate::~CMultiDocTemplate()
@@ -109,6 +120,7 @@ CZAMMultiViewDoc* CMultiDocTemplate::OpenDocumentFile(const QString& path)
     if (!pathName.isEmpty()) {
         record.pathName = pathName;
         record.document->SetTitle(QFileInfo(pathName).fileName().toStdString());
+        WatchFile(pathName);
         emit documentOpened(pathName);
     }
     UpdateFrameTitles(record);
@@ -180,7 +192,10 @@ void CMultiDocTemplate::CloseRecord(DocRecord& record)
     for (CChildFrame* frame : record.frames)
         frame->DestroyWindow();
     record.frames.clear();
+    const QString pathName = record.pathName;
     std::erase_if(m_docs, [&record](const auto& held) { return held.get() == &record; });
+    if (!pathName.isEmpty())
+        UnwatchFile(pathName);
     emit framesChanged();
 }
 
@@ -198,4 +213,79 @@ void CMultiDocTemplate::UpdateFrameTitles(const DocRecord& record)
     for (std::size_t i = 0; i < record.frames.size(); ++i)
         record.frames[i]->setWindowTitle(numbered ? QStringLiteral("%1:%2").arg(title).arg(i + 1)
                                                   : title);
+}
+
+void CMultiDocTemplate::WatchFile(const QString& path)
+{
+    // The folder too: a file saved by writing a new one and renaming it over
+    // the old one is a new file, which only the folder's change reveals.
+    m_watcher.addPath(path);
+    m_watcher.addPath(QFileInfo(path).absolutePath());
+}
+
+void CMultiDocTemplate::UnwatchFile(const QString& path)
+{
+    m_watcher.removePath(path);
+    m_pendingReloads.remove(path);
+    const QString directory = QFileInfo(path).absolutePath();
+    for (const auto& record : m_docs) {
+        if (!record->pathName.isEmpty() && QFileInfo(record->pathName).absolutePath() == directory)
+            return;
+    }
+    m_watcher.removePath(directory);
+}
+
+void CMultiDocTemplate::OnFileChanged(const QString& path)
+{
+    m_pendingReloads.insert(path);
+    m_reloadTimer.start();
+}
+
+void CMultiDocTemplate::OnDirectoryChanged(const QString& directory)
+{
+    // Files that were replaced or came back are no longer watched themselves.
+    const QStringList watched = m_watcher.files();
+    for (const auto& record : m_docs) {
+        if (record->pathName.isEmpty() || watched.contains(record->pathName))
+            continue;
+        if (QFileInfo(record->pathName).absolutePath() == directory) {
+            m_pendingReloads.insert(record->pathName);
+            m_reloadTimer.start();
+        }
+    }
+}
+
+void CMultiDocTemplate::ReloadPending()
+{
+    const QSet<QString> pending = std::exchange(m_pendingReloads, {});
+    for (const QString& path : pending) {
+        if (DocRecord* record = FindRecordByPath(path))
+            ReloadRecord(*record);
+    }
+}
+
+void CMultiDocTemplate::ReloadRecord(DocRecord& record)
+{
+    // A file that is gone for now (being replaced) is read when it is back.
+    if (!QFileInfo::exists(record.pathName))
+        return;
+    if (!m_watcher.files().contains(record.pathName))
+        m_watcher.addPath(record.pathName);
+
+    const DocReloadResult result = DocReloadFile(
+        *record.document, QFile::encodeName(record.pathName).toStdString(), m_pFrontEnd);
+    if (!result.reloaded) {
+        if (!record.brokenSaid && !result.message.empty()) {
+            record.brokenSaid = true;
+            // Last: the record may close while the message is up.
+            ShowMessage(result.message, result.detail);
+        }
+        return;
+    }
+    record.brokenSaid = false;
+    for (CChildFrame* frame : record.frames) {
+        if (CZAMMultiView* view = frame->GetView())
+            view->OnDocumentReloaded();
+    }
+    emit documentReloaded(record.document.get());
 }

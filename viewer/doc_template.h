@@ -3,10 +3,17 @@
 // What the application framework's multiple-document template does, with the
 // same order of steps: the frame exists before the document opens, and is
 // discarded with the document when the open fails.
+//
+// It also watches every opened file: when one changes on disk (an author
+// exports it again) it is decoded anew and its windows show the new frames; a
+// file that became broken keeps the frames it had and says so once.
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -46,8 +53,14 @@ public:
     // decoding library).
     void SetFrontEnd(CDecoderFrontEnd* frontEnd) { m_pFrontEnd = frontEnd; }
 
+    // How long a file must stay unchanged before it is read again, so that
+    // a file being written is read once, when the writing is done.
+    static constexpr int kReloadSettleMs = 250;
+
 signals:
     void documentOpened(const QString& path);
+    // The document's frames were replaced from its changed file.
+    void documentReloaded(CZAMMultiViewDoc* document);
     // A window was added, closed or retitled.
     void framesChanged();
 
@@ -62,8 +75,17 @@ private:
     void OnCloseFrame(CChildFrame& frame);
     void CloseRecord(DocRecord& record);
     void UpdateFrameTitles(const DocRecord& record);
+    void WatchFile(const QString& path);
+    void UnwatchFile(const QString& path);
+    void OnFileChanged(const QString& path);
+    void OnDirectoryChanged(const QString& directory);
+    void ReloadPending();
+    void ReloadRecord(DocRecord& record);
 
     QMdiArea& m_mdiArea;
     std::vector<std::unique_ptr<DocRecord>> m_docs;
     CDecoderFrontEnd* m_pFrontEnd = nullptr;
+    QFileSystemWatcher m_watcher;
+    QTimer m_reloadTimer;
+    QSet<QString> m_pendingReloads;
 };

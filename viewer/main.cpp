@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/message_box_sink.h"
+#include "platform/running_instance.h"
 #include "zam_app.h"
 
 int main(int argc, char* argv[])
@@ -12,7 +13,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZAMMultiView"));
     QApplication::setApplicationVersion(QStringLiteral(ZAMVIEW_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("zamview"));
+    QApplication::setDesktopFileName(QStringLiteral(ZAMVIEW_APP_ID));
 
     const CCommandLineInfo commandLine = ParseCommandLine(QApplication::arguments());
     switch (commandLine.m_nShellCommand) {
@@ -30,10 +31,17 @@ int main(int argc, char* argv[])
         break;
     }
 
+    // A viewer already running on this desktop opens the files itself.
+    CRunningInstance instance(QStringLiteral(ZAMVIEW_APP_ID));
+    if (instance.Register() == CRunningInstance::Registration::AnotherRuns &&
+        instance.HandOver(commandLine.m_files))
+        return 0;
+
     MessageBoxSink messageBoxes;
     const ScopedMessageSink sink(messageBoxes);
     CZAMMultiViewApp app;
     if (!app.InitInstance(commandLine))
         return 1;
+    instance.SetOpenHandler([&app](const QStringList& paths) { app.OnActivateRequest(paths); });
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 
 #include "child_frame.h"
@@ -19,6 +22,8 @@
 #include "platform/app_settings.h"
 #include "platform/dropped_files.h"
 #include "platform/key_indicators.h"
+#include "platform/window_geometry.h"
+#include "window_chooser_dlg.h"
 #include "zam_app.h"
 #include "zam_doc.h"
 #include "zam_view.h"
@@ -26,6 +31,10 @@
 namespace {
 
 constexpr char kAppTitle[] = "ZAMMultiView";
+
+constexpr int kPlaybackCommands[] = {ID_PLAY_PAUSE,   ID_PLAY_AGAIN,   ID_STEP_FORWARD,
+                                     ID_STEP_BACK,    ID_FIRST_FRAME,  ID_LAST_FRAME,
+                                     ID_SPEED_SLOWER, ID_SPEED_FASTER, ID_SPEED_NORMAL};
 
 }  // namespace
 
@@ -40,6 +49,7 @@ CMainFrame::CMainFrame(CZAMMultiViewApp& app) : m_app(app)
     setCentralWidget(m_pMdiArea);
 
     CreateActions();
+    CreatePlaybackActions();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
@@ -103,6 +113,11 @@ void CMainFrame::CreateActions()
             });
     connect(MakeAction(ID_APP_EXIT, "ID_APP_EXIT", tr("E&xit"), tr("Quit the application")),
             &QAction::triggered, this, &QWidget::close);
+    // Ctrl+Q quits too; the Exit item keeps its own text.
+    QAction* quit = MakeAction(ID_APP_QUIT, "ID_APP_QUIT", tr("Quit"), QString());
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
 
     connect(MakeAction(ID_ZOOM_IN, "ID_ZOOM_IN", tr("Zoom In\t(+)"), tr("Enlarge the picture")),
             &QAction::triggered, this, [this] {
@@ -131,7 +146,7 @@ void CMainFrame::CreateActions()
             &QAction::triggered, this, &CMainFrame::OnWindowNew);
     connect(MakeAction(ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", tr("&Cascade"),
                        tr("Arrange the windows so that they overlap")),
-            &QAction::triggered, m_pMdiArea, &QMdiArea::cascadeSubWindows);
+            &QAction::triggered, this, &CMainFrame::OnWindowCascade);
     connect(MakeAction(ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", tr("&Tile"),
                        tr("Arrange the windows side by side")),
             &QAction::triggered, m_pMdiArea, &QMdiArea::tileSubWindows);
@@ -142,9 +157,76 @@ void CMainFrame::CreateActions()
                        tr("Close every file")),
             &QAction::triggered, this, &CMainFrame::OnWindowCloseAll);
 
+    connect(MakeAction(ID_WINDOW_MORE, "ID_WINDOW_MORE", tr("&More Windows..."),
+                       tr("Choose among all the open windows")),
+            &QAction::triggered, this, &CMainFrame::OnWindowMore);
+
+    // Ctrl+C (and Ctrl+Insert) of the accelerator table, now with a handler.
+    QAction* copy = MakeAction(ID_EDIT_COPY, "ID_EDIT_COPY", tr("&Copy Frame"),
+                               tr("Copy the frame on show, at its zoom, to the clipboard"));
+    copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] {
+        WithActiveView([](CZAMMultiView& view) {
+            const QImage frame = view.CurrentFrameImage();
+            if (!frame.isNull())
+                QGuiApplication::clipboard()->setImage(frame);
+        });
+    });
+
     connect(MakeAction(ID_APP_ABOUT, "ID_APP_ABOUT", tr("&About ZAMMultiView..."),
                        tr("Show the program's name and version")),
             &QAction::triggered, &m_app, &CZAMMultiViewApp::OnAppAbout);
+}
+
+template <typename Fn>
+void CMainFrame::WithActiveView(Fn fn)
+{
+    if (CZAMMultiView* view = GetActiveView())
+        fn(*view);
+}
+
+void CMainFrame::CreatePlaybackActions()
+{
+    struct Command {
+        int id;
+        const char* name;
+        QString text;
+        QString tip;
+        QList<QKeySequence> keys;
+        void (CZAMMultiView::*handler)();
+    };
+    const Command commands[] = {
+        {ID_PLAY_PAUSE, "ID_PLAY_PAUSE", tr("&Pause"), tr("Pause or resume the animation"),
+         {Qt::Key_Space}, &CZAMMultiView::OnPlayPause},
+        {ID_PLAY_AGAIN, "ID_PLAY_AGAIN", tr("Play &Again"), tr("Play the animation from its start"),
+         {}, &CZAMMultiView::OnPlayAgain},
+        {ID_STEP_FORWARD, "ID_STEP_FORWARD", tr("Step &Forward"), tr("Pause and show the next frame"),
+         {Qt::Key_Right, Qt::Key_Period}, &CZAMMultiView::OnStepForward},
+        {ID_STEP_BACK, "ID_STEP_BACK", tr("Step &Back"), tr("Pause and show the previous frame"),
+         {Qt::Key_Left, Qt::Key_Comma}, &CZAMMultiView::OnStepBack},
+        {ID_FIRST_FRAME, "ID_FIRST_FRAME", tr("F&irst Frame"), tr("Show the first frame"),
+         {Qt::Key_Home}, &CZAMMultiView::OnFirstFrame},
+        {ID_LAST_FRAME, "ID_LAST_FRAME", tr("&Last Frame"), tr("Show the last frame"),
+         {Qt::Key_End}, &CZAMMultiView::OnLastFrame},
+        {ID_SPEED_SLOWER, "ID_SPEED_SLOWER", tr("&Slower"), tr("Play at half the speed (down to a quarter)"),
+         {Qt::Key_BracketLeft}, &CZAMMultiView::OnSpeedSlower},
+        {ID_SPEED_FASTER, "ID_SPEED_FASTER", tr("Fas&ter"), tr("Play at twice the speed (up to four times)"),
+         {Qt::Key_BracketRight}, &CZAMMultiView::OnSpeedFaster},
+        {ID_SPEED_NORMAL, "ID_SPEED_NORMAL", tr("&Normal Speed"), tr("Play at the file's own speed"),
+         {Qt::Key_Backslash}, &CZAMMultiView::OnSpeedNormal},
+    };
+    for (const Command& command : commands) {
+        QAction* action = MakeAction(command.id, command.name, command.text, command.tip);
+        action->setShortcuts(command.keys);
+        // The keys work wherever the main window has the focus, menus shown or not.
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler = command.handler] { WithActiveView([handler](CZAMMultiView& view) {
+                    (view.*handler)();
+                }); });
+    }
+    CommandAction(ID_PLAY_PAUSE)->setCheckable(true);
 }
 
 void CMainFrame::CreateMenus()
@@ -190,6 +272,14 @@ void CMainFrame::CreateMenus()
     auto* zoom = new QMenu(tr("&Zoom"), this);
     zoom->addAction(CommandAction(ID_ZOOM_IN));
     zoom->addAction(CommandAction(ID_ZOOM_OUT));
+    auto* edit = new QMenu(tr("&Edit"), this);
+    edit->addAction(CommandAction(ID_EDIT_COPY));
+    auto* playback = new QMenu(tr("&Playback"), this);
+    for (int id : kPlaybackCommands) {
+        playback->addAction(CommandAction(id));
+        if (id == ID_PLAY_AGAIN || id == ID_LAST_FRAME)
+            playback->addSeparator();
+    }
     m_pWindowMenu = new QMenu(tr("&Window"), this);
     m_pWindowMenu->addAction(CommandAction(ID_WINDOW_NEW));
     m_pWindowMenu->addAction(CommandAction(ID_WINDOW_CASCADE));
@@ -198,7 +288,7 @@ void CMainFrame::CreateMenus()
     m_pWindowMenu->addAction(CommandAction(ID_WINDOW_CLOSE_ALL));
     // The open windows follow, as the MDI client lists them.
     connect(m_pWindowMenu, &QMenu::aboutToShow, this, [this] { FillWindowList(m_pWindowMenu); });
-    m_documentMenus = {file, zoom, viewMenu(), m_pWindowMenu, helpMenu()};
+    m_documentMenus = {file, edit, zoom, playback, viewMenu(), m_pWindowMenu, helpMenu()};
 
     ShowMenu(false);
 }
@@ -229,6 +319,9 @@ void CMainFrame::CreateStatusBar()
 {
     m_statusPanes[0] = new QLabel(tr("Ready"), this);
     statusBar()->addWidget(m_statusPanes[0], 1);
+    m_pFramePane = new QLabel(this);
+    m_pFramePane->setObjectName(QStringLiteral("FramePane"));
+    statusBar()->addPermanentWidget(m_pFramePane);
     const char* indicators[] = {"CAP", "NUM", "SCRL"};
     for (int i = 1; i <= 3; ++i) {
         auto* pane = new QLabel(this);
@@ -328,12 +421,78 @@ void CMainFrame::OnFramesChanged()
                 Qt::UniqueConnection);
         connect(frame, &QWidget::windowTitleChanged, this, &CMainFrame::OnUpdateFrameTitle,
                 Qt::UniqueConnection);
+        if (CZAMMultiView* view = frame->GetView())
+            connect(view, &CZAMMultiView::playbackChanged, this, &CMainFrame::UpdatePlaybackUi,
+                    Qt::UniqueConnection);
     }
     // Closing the active window activates the one below it.
     if (!MDIGetActive() && !live.isEmpty())
         m_pMdiArea->setActiveSubWindow(live.last());
     ShowMenu(MDIGetActive() != nullptr);
     OnUpdateFrameTitle();
+    UpdatePlaybackUi();
+}
+
+void CMainFrame::UpdatePlaybackUi()
+{
+    CZAMMultiView* view = GetActiveView();
+    const bool playing = view && view->HasFrames();
+    for (int id : kPlaybackCommands)
+        CommandAction(id)->setEnabled(playing);
+    CommandAction(ID_PLAY_PAUSE)->setChecked(playing && view->IsPaused());
+    m_pFramePane->setText(view ? view->PlaybackStatusText() : QString());
+}
+
+void CMainFrame::CascadeFrames(const QList<CChildFrame*>& frames)
+{
+    QList<QPointer<CChildFrame>> guarded(frames.begin(), frames.end());
+    // Once the main window is up and its client area has its size: files of
+    // the command line open before it is shown.
+    QTimer::singleShot(0, this, [this, guarded] {
+        QList<CChildFrame*> live;
+        for (CChildFrame* frame : guarded) {
+            if (frame && !frame->IsBeingDestroyed())
+                live.append(frame);
+        }
+        PlaceInCascade(live);
+    });
+}
+
+void CMainFrame::OnWindowCascade()
+{
+    // The window on top stays on top, at the end of the cascade.
+    QList<CChildFrame*> frames;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (frame && !frame->IsBeingDestroyed() && frame->isVisible())
+            frames.append(frame);
+    }
+    PlaceInCascade(frames);
+}
+
+void CMainFrame::PlaceInCascade(const QList<CChildFrame*>& frames)
+{
+    // Each next frame a caption lower and to the right, at the size of its
+    // picture and zoom (the MDI client's own cascade would widen small ones
+    // to their caption's buttons); a column that would leave the client area
+    // starts again at the top, further right.
+    const int step = CZAMMultiView::kFrameOffsetY;
+    const QSize area = m_pMdiArea->viewport()->size();
+    int column = 0;
+    QPoint at(0, 0);
+    for (CChildFrame* frame : frames) {
+        if (frame->isMaximized() || frame->isMinimized())
+            frame->showNormal();
+        QSize size = WindowRect(*frame).size();
+        if (CZAMMultiView* view = frame->GetView(); view && view->HasFrames())
+            size = view->ZoomedClientSize() + size - ClientRect(*frame).size();
+        if (at.y() > 0 && at.y() + size.height() > area.height()) {
+            column += step;
+            at = QPoint(column, 0);
+        }
+        frame->setGeometry(QRect(at, size));
+        at += QPoint(step, step);
+    }
 }
 
 void CMainFrame::OnUpdateFrameTitle()
@@ -348,18 +507,36 @@ void CMainFrame::OnUpdateFrameTitle()
     setWindowTitle(title);
 }
 
+QList<CChildFrame*> CMainFrame::LiveFrames() const
+{
+    QList<CChildFrame*> frames;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (frame && !frame->IsBeingDestroyed())
+            frames.append(frame);
+    }
+    return frames;
+}
+
 void CMainFrame::FillWindowList(QMenu* menu)
 {
     for (QAction* action : std::as_const(m_windowListActions))
         delete action;
     m_windowListActions.clear();
+    menu->removeAction(CommandAction(ID_WINDOW_MORE));
 
     CChildFrame* active = MDIGetActive();
+    QList<CChildFrame*> listed = LiveFrames();
+    const bool more = listed.size() > kWindowMenuEntries;
+    if (more) {
+        // The first nine, with the active window always among them.
+        const bool activeListed = listed.indexOf(active) < kWindowMenuEntries;
+        listed = listed.mid(0, kWindowMenuEntries);
+        if (active && !activeListed)
+            listed.last() = active;
+    }
     int number = 0;
-    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
-        auto* frame = qobject_cast<CChildFrame*>(window);
-        if (!frame || frame->IsBeingDestroyed())
-            continue;
+    for (CChildFrame* frame : std::as_const(listed)) {
         if (number == 0)
             m_windowListActions.append(menu->addSeparator());
         ++number;
@@ -373,6 +550,23 @@ void CMainFrame::FillWindowList(QMenu* menu)
                 [this, frame] { m_pMdiArea->setActiveSubWindow(frame); });
         m_windowListActions.append(entry);
     }
+    if (more)
+        menu->addAction(CommandAction(ID_WINDOW_MORE));
+}
+
+void CMainFrame::OnWindowMore()
+{
+    const QList<CChildFrame*> frames = LiveFrames();
+    QStringList titles;
+    for (CChildFrame* frame : frames)
+        titles.append(frame->windowTitle());
+    CWindowChooserDlg chooser(titles, static_cast<int>(frames.indexOf(MDIGetActive())), this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    const int chosen = chooser.Chosen();
+    // A window may have closed while the chooser was up.
+    if (chosen >= 0 && chosen < frames.size() && LiveFrames().contains(frames[chosen]))
+        m_pMdiArea->setActiveSubWindow(frames[chosen]);
 }
 
 void CMainFrame::OnWindowNew()
@@ -428,6 +622,5 @@ void CMainFrame::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     activateWindow();
-    for (const QString& file : files)
-        m_app.OpenDocumentFile(file);
+    m_app.OpenDocumentFiles(files);
 }

@@ -37,16 +37,31 @@ public:
     QToolBar* ToolBar() const { return m_pToolBar; }
     // The status bar's panes: 0 the message pane, 1 CAP, 2 NUM, 3 SCRL.
     QLabel* StatusPane(int index) const;
+    // The pane before the lock indicators that tells the active view's frame,
+    // delay, zoom and speed; empty while no document window is active.
+    QLabel* FramePane() const { return m_pFramePane; }
 
     // Brings menus, title and the Window menu's list up to date after a
     // window was opened, activated, closed, retitled or maximised.
     void OnFramesChanged();
     void UpdateRecentFileMenu();
     void UpdateKeyIndicators();
+    // The Playback menu's state and the frame pane, from the active view.
+    void UpdatePlaybackUi();
+    // Puts frames opened together where each can be seen: overlapping by a
+    // caption's height, each at its own size.
+    void CascadeFrames(const QList<CChildFrame*>& frames);
 
     void OnWindowNew();
+    // Window > Cascade: overlapping, each window at its picture times its zoom.
+    void OnWindowCascade();
     void OnWindowArrangeIcons();
     void OnWindowCloseAll();
+    // "More Windows...": every window in a chooser.
+    void OnWindowMore();
+
+    // How many windows the Window menu lists before "More Windows...".
+    static constexpr int kWindowMenuEntries = 9;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,12 +74,18 @@ protected:
 private:
     QAction* MakeAction(int id, const char* name, const QString& text, const QString& statusTip);
     void CreateActions();
+    void CreatePlaybackActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
     void ShowMenu(bool documentMenu);
     void OnUpdateFrameTitle();
     void FillWindowList(QMenu* menu);
+    void PlaceInCascade(const QList<CChildFrame*>& frames);
+    // Runs fn on the active view, when there is one.
+    template <typename Fn>
+    void WithActiveView(Fn fn);
+    QList<CChildFrame*> LiveFrames() const;
 
     CZAMMultiViewApp& m_app;
     QMdiArea* m_pMdiArea = nullptr;
@@ -78,5 +99,6 @@ private:
     QMenu* m_pWindowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     QLabel* m_statusPanes[4] = {};
+    QLabel* m_pFramePane = nullptr;
     bool m_bDocumentMenu = false;
 };

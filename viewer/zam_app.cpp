@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMdiArea>
 #include <QSettings>
 
+#include <algorithm>
+
 #include "about_dlg.h"
+#include "child_frame.h"
 #include "doc_template.h"
 #include "main_frame.h"
+#include "platform/message_sink.h"
 #include "zam_doc.h"
 
 // The icons live in a static library, whose resources the linker keeps only
@@ -53,10 +58,7 @@ bool CZAMMultiViewApp::InitInstance(const CCommandLineInfo& commandLine)
     bool ok = true;
     if (commandLine.m_nShellCommand == CCommandLineInfo::FileOpen) {
         // Each file named is opened; the request fails only when none opens.
-        bool anyOpened = false;
-        for (const QString& file : commandLine.m_files)
-            anyOpened = OpenDocumentFile(file) != nullptr || anyOpened;
-        ok = anyOpened;
+        ok = OpenDocumentFiles(commandLine.m_files) > 0;
     } else {
         ok = m_pDocTemplate->OpenDocumentFile(QString()) != nullptr;
     }
@@ -78,6 +80,48 @@ CZAMMultiViewDoc* CZAMMultiViewApp::OpenDocumentFile(const QString& path)
     return m_pDocTemplate->OpenDocumentFile(path);
 }
 
+int CZAMMultiViewApp::OpenDocumentFiles(const QStringList& paths)
+{
+    int opened = 0;
+    QList<CChildFrame*> newFrames;
+    // The messages wait until every file was tried, and then name their files.
+    std::vector<FileMessage> failures;
+    for (const QString& path : paths) {
+        const std::vector<CZAMMultiViewDoc*> before = m_pDocTemplate->Documents();
+        RecordingMessageSink held;
+        CZAMMultiViewDoc* doc = nullptr;
+        {
+            const ScopedMessageSink quiet(held);
+            doc = OpenDocumentFile(path);
+        }
+        const std::vector<std::string> texts = held.Messages();
+        const std::vector<std::string> details = held.Details();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            failures.push_back({QFileInfo(path).fileName().toStdString(), texts[i], details[i]});
+        if (!doc)
+            continue;
+        ++opened;
+        if (std::find(before.begin(), before.end(), doc) == before.end())
+            newFrames.append(m_pDocTemplate->Frames(*doc).front());
+    }
+    // A single file opens where its view puts it.
+    if (newFrames.size() > 1)
+        m_pMainFrame->CascadeFrames(newFrames);
+    if (!failures.empty())
+        CurrentMessageSink().ShowFileMessages(failures);
+    return opened;
+}
+
+void CZAMMultiViewApp::OnActivateRequest(const QStringList& paths)
+{
+    if (m_pMainFrame->isMinimized())
+        m_pMainFrame->showNormal();
+    m_pMainFrame->show();
+    m_pMainFrame->raise();
+    m_pMainFrame->activateWindow();
+    OpenDocumentFiles(paths);
+}
+
 void CZAMMultiViewApp::CloseAllDocuments()
 {
     m_pDocTemplate->CloseAllDocuments();
@@ -94,16 +138,18 @@ void CZAMMultiViewApp::AddToRecentFileList(const QString& path)
 void CZAMMultiViewApp::SaveStdProfileSettings()
 {
     std::unique_ptr<QSettings> settings = OpenAppSettings();
+    // Only what the program knows goes back: keys of others are dropped.
+    settings->clear();
     m_recentFiles.WriteList(*settings);
     settings->sync();
 }
 
 void CZAMMultiViewApp::OnFileOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        m_pMainFrame.get(), tr("Open"), QString(), tr("zam file(*.zam);;All files (*)"));
-    if (!path.isEmpty())
-        OpenDocumentFile(path);
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        m_pMainFrame.get(), tr("Open"), QString(),
+        tr("ZAM and TAV files (*.zam *.tav);;zam file(*.zam);;All files (*)"));
+    OpenDocumentFiles(paths);
 }
 
 void CZAMMultiViewApp::OnOpenRecentFile(int index)
@@ -112,7 +158,7 @@ void CZAMMultiViewApp::OnOpenRecentFile(int index)
         return;
     const QString path = m_recentFiles.Files().at(index);
     // An entry that no longer opens leaves the list.
-    if (!OpenDocumentFile(path)) {
+    if (OpenDocumentFiles({path}) == 0) {
         m_recentFiles.Remove(index);
         SaveStdProfileSettings();
         m_pMainFrame->UpdateRecentFileMenu();

@@ -30,6 +30,13 @@ public:
     // Opens a file as the file dialog, the recent-file list, the command line
     // and dropped files do; null when it failed (the document said why).
     CZAMMultiViewDoc* OpenDocumentFile(const QString& path);
+    // Opens files chosen together (command line, drop, the file dialog, a
+    // request from another start of the program); several new windows are
+    // cascaded so that each can be seen. The number of files that opened.
+    int OpenDocumentFiles(const QStringList& paths);
+    // Another start of the program (through the desktop's session bus) asks
+    // this one to show itself and open files, if any.
+    void OnActivateRequest(const QStringList& paths);
     void CloseAllDocuments();
     // Writes the recent-file list into the settings.
     void SaveStdProfileSettings();

@@ -18,19 +18,31 @@ void Write(const QString& path, const std::string& bytes)
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
 }
 
-TEST(Desktop, TheMimePackageKnowsZamByNameAndBothKindsByTheirFirstBytes)
+TEST(Desktop, TheMimePackageKnowsBothTypesByNameAndByTheirFirstBytes)
 {
     QTemporaryDir dir;
     Write(dir.filePath("walk.zam"), std::string("ZAM\x10\x10\xc1", 6));
     Write(dir.filePath("walk.bin"), std::string("ZAM\x10\x10\xc1", 6));
-    Write(dir.filePath("stream.dat"), std::string("TAV\0\0\0\x01\0", 8));
+    Write(dir.filePath("stream.dat"), std::string("TAV\0\x01\0\x40", 7));
+    Write(dir.filePath("stream2.dat"), std::string("TAV\0\x02\0\x40", 7));
     Write(dir.filePath("named.zam"), std::string("neither", 7));
+    Write(dir.filePath("named.tav"), std::string("neither", 7));
+    // Text that begins with the three letters, and a stream version no decoder reads.
+    Write(dir.filePath("tavern"), "TAVERN by the sea\n");
+    Write(dir.filePath("version3.dat"), std::string("TAV\0\x03\0\x40", 7));
 
     const QMimeDatabase mime;
-    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("walk.zam")).name(), "application/x-zam");
-    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("walk.bin")).name(), "application/x-zam");
-    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("stream.dat")).name(), "application/x-tav");
-    EXPECT_EQ(mime.mimeTypeForFile(dir.filePath("named.zam")).name(), "application/x-zam");
+    const std::map<const char*, const char*> expected = {
+        {"walk.zam", "image/x-zam"},     {"walk.bin", "image/x-zam"},
+        {"stream.dat", "image/x-tav"},   {"stream2.dat", "image/x-tav"},
+        {"named.zam", "image/x-zam"},    {"named.tav", "image/x-tav"},
+        {"tavern", "text/plain"},        {"version3.dat", "application/octet-stream"},
+    };
+    for (const auto& [file, type] : expected)
+        EXPECT_EQ(mime.mimeTypeForFile(dir.filePath(file)).name(), type) << file;
+    // The older names stay aliases of the image types.
+    EXPECT_EQ(mime.mimeTypeForName("application/x-zam").name(), "image/x-zam");
+    EXPECT_EQ(mime.mimeTypeForName("application/x-tav").name(), "image/x-tav");
 }
 
 TEST(Desktop, TheDesktopEntryOpensEveryFileGivenForBothTypes)
@@ -48,10 +60,10 @@ TEST(Desktop, TheDesktopEntryOpensEveryFileGivenForBothTypes)
     EXPECT_EQ(entry["Type"], "Application");
     EXPECT_EQ(entry["Exec"], "zamview %F");
     EXPECT_EQ(entry["Icon"], "zamview");
-    EXPECT_EQ(entry["MimeType"], "application/x-zam;application/x-tav;");
+    EXPECT_EQ(entry["MimeType"], "image/x-zam;image/x-tav;");
 
     const QMimeDatabase mime;
-    for (const char* type : {"application/x-zam", "application/x-tav"})
+    for (const char* type : {"image/x-zam", "image/x-tav"})
         EXPECT_TRUE(mime.mimeTypeForName(QString::fromLatin1(type)).isValid()) << type;
 }
 
@@ -60,6 +72,8 @@ TEST(Zamview, StartsOnTheSamplesAndKeepsRunning)
     QProcess viewer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: a viewer the user runs meanwhile is not asked instead.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     viewer.setProcessEnvironment(environment);
     QStringList samples;
     for (const char* name : {"walk.zam", "layers.zam", "once.zam"})

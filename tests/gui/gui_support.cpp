@@ -146,6 +146,9 @@ void ModalAnswer::timerEvent(QTimerEvent* event)
     killTimer(m_timer);
     m_inspect(*modal);
     answered = true;
+    // inspect may have answered it already.
+    if (!modal->isVisible())
+        return;
     if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->reject();
     else

@@ -90,7 +90,8 @@ protected:
 };
 
 // Answers the next modal window (dialog or message box) once it is up:
-// inspect sees it, then it is closed as by Escape. True once it ran.
+// inspect sees it (and may answer it), then it is closed as by Escape. True
+// once it ran.
 class ModalAnswer final : public QObject {
 public:
     explicit ModalAnswer(std::function<void(QWidget&)> inspect);

@@ -10,6 +10,7 @@
 #include "doc_template.h"
 #include "gui_support.h"
 #include "info_dlg.h"
+#include "platform/dialog_units.h"
 #include "main_frame.h"
 #include "zam_app.h"
 #include "zam_doc.h"
@@ -166,6 +167,54 @@ TEST_F(InfoDialog, PlaybackGoesOnBehindIt)
     QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_TRUE(answer.answered);
     EXPECT_TRUE(advanced);
+}
+
+// Every control where its template's dialog units put it at the dialog's
+// font, none overlapping another, and the compression line's text clear of
+// the Close button below it.
+TEST_F(InfoDialog, EveryControlSitsAtItsDialogUnits)
+{
+    CZAMInfoDlg dialog;
+    dialog.m_nLevel = 8;
+    dialog.m_strCompression = QStringLiteral("MLZ");
+    dialog.OnInitDialog();
+    dialog.show();
+    FlushEvents();
+    const CDialogUnits units(dialog.font());
+    // Liberation Serif at 11 pixels, the metric twin of Times New Roman 8.
+    if (QFontInfo(dialog.font()).family() == "Liberation Serif") {
+        EXPECT_EQ(units.BaseX(), 6);
+        EXPECT_EQ(units.BaseY(), 12);
+    }
+    EXPECT_EQ(dialog.size(), units.Size(187, 151));
+    struct Placed {
+        int id;
+        QRect dlu;
+    };
+    const Placed fields[] = {
+        {1, {78, 133, 31, 11}},     {1000, {69, 9, 33, 12}},   {1001, {123, 9, 33, 12}},
+        {1002, {69, 25, 33, 12}},   {1003, {69, 41, 87, 12}},  {1004, {69, 57, 33, 12}},
+        {1005, {69, 73, 33, 12}},   {1007, {69, 105, 61, 12}}, {1008, {69, 120, 61, 12}},
+        {1009, {7, 118, 54, 8}},
+    };
+    QList<QRect> taken;
+    for (const Placed& placed : fields) {
+        const QRect expected = units.Rect(placed.dlu.x(), placed.dlu.y(), placed.dlu.width(),
+                                          placed.dlu.height());
+        EXPECT_EQ(dialog.Control(placed.id)->geometry(), expected) << placed.id;
+        for (const QRect& other : std::as_const(taken))
+            EXPECT_FALSE(other.intersects(expected)) << placed.id;
+        taken.append(expected);
+    }
+    const QWidget& combo = *dialog.Control(CZAMInfoDlg::IDC_FRAME_DELAY);
+    EXPECT_EQ(combo.pos(), QPoint(units.X(69), units.Y(87)));
+    EXPECT_EQ(combo.width(), units.X(34));
+
+    // The text of the compression field ends above the button's top edge.
+    const QWidget& compression = *dialog.Control(CZAMInfoDlg::IDC_COMPRESSION);
+    const int textBottom = compression.y() + 1 + compression.fontMetrics().height();
+    EXPECT_LT(textBottom, dialog.Control(1)->y());
+    EXPECT_LE(compression.geometry().bottom(), dialog.Control(1)->y());
 }
 
 TEST_F(InfoDialog, UsesTimesNewRomanOrItsMetricTwin)

@@ -66,6 +66,20 @@ TEST(RecentFileList, MenuTextsShortenLongPaths)
     EXPECT_EQ(list.MenuText(3, "/"), "&4 /.../handsets/walking-man.zam");
 }
 
+TEST(RecentFileList, AnEndlessNameIsShortenedInItsMiddle)
+{
+    CRecentFileList list(4);
+    const QString name = QString(20000, 'a') + QStringLiteral("-end.zam");
+    list.Add("/data/" + name);
+    for (const QString& dir : {QStringLiteral("/data"), QStringLiteral("/elsewhere")}) {
+        const QString text = list.MenuText(0, dir);
+        EXPECT_LE(text.size(), 3 + 60) << dir.toStdString();
+        EXPECT_TRUE(text.startsWith("&1 aaaa")) << text.toStdString();
+        EXPECT_TRUE(text.contains("...")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("aaaa-end.zam")) << text.toStdString();
+    }
+}
+
 class RecentFiles : public testing::Test, public guitest::ViewerTest {
 protected:
     QString File(int i)
@@ -99,6 +113,24 @@ TEST_F(RecentFiles, OpenedFilesAreStoredCappedAtFourAndReadAtTheNextStart)
     FlushEvents();
     EXPECT_EQ(next.App().Template().PathName(next.ActiveDocument()), files[2]);
     EXPECT_EQ(next.App().RecentFiles().Files().front(), files[2]);
+}
+
+TEST_F(RecentFiles, KeysTheViewerDoesNotKnowAreNotWrittenBack)
+{
+    {
+        QSettings settings(QString::fromLatin1(kSettingsOrganisation),
+                           QString::fromLatin1(kSettingsApplication));
+        settings.setValue("Recent File List/File9", "/old/nine.zam");
+        settings.setValue("Settings/PreviewPages", 3);
+        settings.setValue("Stray", QString(5000, 'x'));
+        settings.sync();
+    }
+    const QString opened = File(1);
+    ASSERT_TRUE(Start({opened}));
+    QSettings settings(QString::fromLatin1(kSettingsOrganisation),
+                       QString::fromLatin1(kSettingsApplication));
+    EXPECT_EQ(settings.allKeys(), QStringList{"Recent File List/File1"});
+    EXPECT_EQ(StoredList(), QStringList{"File1=" + opened});
 }
 
 TEST_F(RecentFiles, AnEntryThatNoLongerOpensLeavesTheList)

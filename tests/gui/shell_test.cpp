@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -26,6 +27,7 @@
 #include "doc_template.h"
 #include "gui_support.h"
 #include "main_frame.h"
+#include "platform/message_box_sink.h"
 #include "platform/message_box_sink.h"
 #include "platform/window_geometry.h"
 #include "zam_app.h"
@@ -107,7 +109,10 @@ TEST_F(ShellTest, ADocumentWindowShowsTheDocumentMenus)
     const QString recent = App().RecentFiles().MenuText(0, QDir::currentPath());
     EXPECT_EQ(MenuBarText(*Main().menuBar()),
               "&File[&Open...\tCtrl+O|&Close|-|ZAM Information|-|" + recent + "|-|E&xit] "
-              "&Zoom[Zoom In\t(+)|Zoom Out\t(-)] &View[&Toolbar|&Status Bar] "
+              "&Edit[&Copy Frame] &Zoom[Zoom In\t(+)|Zoom Out\t(-)] "
+              "&Playback[&Pause|Play &Again|-|Step &Forward|Step &Back|F&irst Frame|&Last Frame|-|"
+              "&Slower|Fas&ter|&Normal Speed] "
+              "&View[&Toolbar|&Status Bar] "
               "&Window[&New Window|&Cascade|&Tile|&Arrange Icons|Close All] "
               "&Help[&About ZAMMultiView...]");
     Main().CommandAction(57602)->trigger();  // File > Close
@@ -125,6 +130,9 @@ TEST_F(ShellTest, EveryNamedFileOpensAndABrokenOneLeavesOnlyItsMessage)
     EXPECT_EQ(App().Template().DocumentCount(), 1);
     EXPECT_EQ(messages.Messages(),
               (std::vector<std::string>{"ZAM Decoding fail!", "File open error!"}));
+    // Both in one showing, each naming its file.
+    EXPECT_EQ(messages.Files(), (std::vector<std::string>{"broken.zam", "missing.zam"}));
+    EXPECT_EQ(messages.Showings(), 1);
     // Only what opened is remembered.
     EXPECT_EQ(App().RecentFiles().Files(), QStringList{QPath(good)});
 }
@@ -287,7 +295,7 @@ TEST_F(ShellTest, CtrlSLeavesTheFileAsItWas)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-TEST_F(ShellTest, CtrlOAsksForAZamFileFirstAndAnyFileSecond)
+TEST_F(ShellTest, CtrlOAsksForZamAndTavFilesThenZamFilesThenAnyFile)
 {
     ASSERT_TRUE(Start());
     Main().activateWindow();
@@ -299,7 +307,8 @@ TEST_F(ShellTest, CtrlOAsksForAZamFileFirstAndAnyFileSecond)
     });
     QTest::keyClick(&Main(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(answer.answered);
-    EXPECT_EQ(filters, (QStringList{"zam file(*.zam)", "All files (*)"}));
+    EXPECT_EQ(filters, (QStringList{"ZAM and TAV files (*.zam *.tav)", "zam file(*.zam)",
+                                    "All files (*)"}));
     EXPECT_TRUE(Frames().empty());
 }
 
@@ -371,6 +380,38 @@ TEST_F(ShellTest, WindowArrangementsKeepEveryWindow)
     for (CChildFrame* frame : Frames())
         EXPECT_EQ(frame->geometry().bottom() + 1, bottom);
     EXPECT_LT(Frames()[0]->x(), Frames()[1]->x());
+}
+
+}  // namespace
+
+namespace {
+
+// The box itself: the document's text as it is, the file's name, its cause.
+TEST(MessageBoxes, NameTheirFileAndCauseAndListSeveralInOneBox)
+{
+    struct Seen {
+        QString text, informative, detailed;
+    };
+    auto show = [](const std::vector<FileMessage>& failed) {
+        Seen seen;
+        guitest::ModalAnswer answer([&seen](QWidget& modal) {
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            seen = {box.text(), box.informativeText(), box.detailedText()};
+        });
+        MessageBoxSink().ShowFileMessages(failed);
+        EXPECT_TRUE(answer.answered);
+        return seen;
+    };
+    const Seen one = show({{"walk.zam", "ZAM Decoding fail\n", "frame 3: invalid run code (byte 77)"}});
+    EXPECT_EQ(one.text, "ZAM Decoding fail\n");
+    EXPECT_EQ(one.informative, "walk.zam");
+    EXPECT_EQ(one.detailed, "frame 3: invalid run code (byte 77)");
+
+    const Seen several = show({{"a.zam", "ZAM Decoding fail!", "not a ZAM or TAV file"},
+                               {"b.zam", "File open error!", ""}});
+    EXPECT_EQ(several.text, "ZAM Decoding fail!");
+    EXPECT_EQ(several.informative, "a.zam: ZAM Decoding fail!\nb.zam: File open error!");
+    EXPECT_EQ(several.detailed, "a.zam: not a ZAM or TAV file");
 }
 
 }  // namespace

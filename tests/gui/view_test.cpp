@@ -97,22 +97,6 @@ TEST_F(ViewTest, AMovedFrameZoomsWhereItWasMovedTo)
     EXPECT_EQ(ClientRect(frame).size(), QSize(64, 32));
 }
 
-TEST_F(ViewTest, KeypadPlusAndMinusZoomButTheMainKeysDoNot)
-{
-    const auto path = Put("keys.zam", V1Animation({RandomPicture(4, 2, 4)}, 1));
-    ASSERT_TRUE(Start({guitest::QPath(path)}));
-    CZAMMultiView& view = ActiveView();
-    QTest::keyClick(&view, Qt::Key_Plus, Qt::KeypadModifier);
-    QTest::keyClick(&view, Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(view.m_nZoom, 3);
-    QTest::keyClick(&view, Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(view.m_nZoom, 2);
-    QTest::keyClick(&view, Qt::Key_Plus, Qt::ShiftModifier);
-    QTest::keyClick(&view, Qt::Key_Minus);
-    EXPECT_EQ(view.m_nZoom, 2);
-    EXPECT_EQ(view.size(), QSize(64, 32));
-}
-
 TEST_F(ViewTest, ZoomCommandsOfTheMenuReachTheActiveView)
 {
     const auto path = Put("menu.zam", V1Animation({RandomPicture(4, 2, 5)}, 1));

@@ -7,10 +7,23 @@
 namespace {
 
 constexpr int kDisplayLength = 30;
+// A file name longer than this loses its middle: the menu stays narrower
+// than the screen whatever the name.
+constexpr int kNameLength = 60;
 
 QString RecentNormalPath(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The name's start and end (its extension with it) around "...".
+QString RecentElideName(const QString& name)
+{
+    if (name.size() <= kNameLength)
+        return name;
+    const int tail = (kNameLength - 3) / 2;
+    const int head = kNameLength - 3 - tail;
+    return name.left(head) + QStringLiteral("...") + name.right(tail);
 }
 
 // Keeps the root and as many trailing components as fit, with "..." between.
@@ -18,7 +31,7 @@ QString RecentAbbreviate(const QString& path)
 {
     if (path.size() <= kDisplayLength)
         return path;
-    const QString name = QFileInfo(path).fileName();
+    const QString name = RecentElideName(QFileInfo(path).fileName());
     const QString root = path.startsWith('/') ? QStringLiteral("/") : QString();
     QString tail = name;
     QStringList dirs = QFileInfo(path).path().split('/', Qt::SkipEmptyParts);
@@ -83,7 +96,7 @@ QString CRecentFileList::MenuText(int index, const QString& currentDir) const
     const QString& path = m_files.at(index);
     const QFileInfo info(path);
     QString shown = QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(currentDir)
-                        ? info.fileName()
+                        ? RecentElideName(info.fileName())
                         : RecentAbbreviate(QDir::toNativeSeparators(path));
     shown.replace('&', QStringLiteral("&&"));
     return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);

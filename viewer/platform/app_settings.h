@@ -3,7 +3,8 @@
 // Settings live where QSettings keeps those of the organisation "Local
 // AppWizard-Generated Applications" and the application "ZAMMultiView" (on
 // Linux ~/.config/Local AppWizard-Generated Applications/ZAMMultiView.conf).
-// The program has no settings of its own; the list is the only thing stored.
+// The program has no settings of its own; the list is the only thing stored,
+// and keys it does not know are not written back.
 #pragma once
 
 #include <QString>
@@ -38,8 +39,9 @@ public:
     const QStringList& Files() const { return m_files; }
 
     // The text of entry index in a menu: "&1 name", the path shortened to
-    // about 30 characters (the file name alone for a file of currentDir),
-    // with ampersands doubled.
+    // about 30 characters (the file name alone for a file of currentDir), a
+    // name of more than 60 characters shortened in its middle, with
+    // ampersands doubled.
     QString MenuText(int index, const QString& currentDir) const;
 
 private:

@@ -9,4 +9,7 @@ public:
     // Windows framework does, an exclamation icon; its owner is the active
     // window. A detail is the box's detailed text, shown on request.
     void ShowMessage(std::string_view text, std::string_view detail) override;
+    // One box: the document's text, the file's name (or, for several files,
+    // each name with its own text) as informative text, the causes as detail.
+    void ShowFileMessages(const std::vector<FileMessage>& messages) override;
 };

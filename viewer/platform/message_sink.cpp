@@ -22,11 +22,42 @@ void StderrMessageSink::ShowMessage(std::string_view text, std::string_view deta
                      static_cast<int>(detail.size()), detail.data());
 }
 
+void MessageSink::ShowFileMessages(const std::vector<FileMessage>& messages)
+{
+    for (const FileMessage& message : messages)
+        ShowMessage(message.text, message.detail);
+}
+
 void RecordingMessageSink::ShowMessage(std::string_view text, std::string_view detail)
 {
     std::lock_guard lock(m_mutex);
     m_messages.emplace_back(text);
     m_details.emplace_back(detail);
+    m_files.emplace_back();
+    ++m_nShowings;
+}
+
+void RecordingMessageSink::ShowFileMessages(const std::vector<FileMessage>& messages)
+{
+    std::lock_guard lock(m_mutex);
+    for (const FileMessage& message : messages) {
+        m_messages.push_back(message.text);
+        m_details.push_back(message.detail);
+        m_files.push_back(message.file);
+    }
+    ++m_nShowings;
+}
+
+std::vector<std::string> RecordingMessageSink::Files() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_files;
+}
+
+int RecordingMessageSink::Showings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nShowings;
 }
 
 std::vector<std::string> RecordingMessageSink::Messages() const
@@ -46,6 +77,8 @@ void RecordingMessageSink::Clear()
     std::lock_guard lock(m_mutex);
     m_messages.clear();
     m_details.clear();
+    m_files.clear();
+    m_nShowings = 0;
 }
 
 MessageSink& CurrentMessageSink()

@@ -11,11 +11,21 @@
 #include <string_view>
 #include <vector>
 
+// A message about one file of several opened together.
+struct FileMessage {
+    std::string file;  // the file's name, as the user knows it
+    std::string text;  // the document's fixed text
+    std::string detail;
+};
+
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
     // detail is empty when the message has none.
     virtual void ShowMessage(std::string_view text, std::string_view detail) = 0;
+    // The messages of files opened together, naming their files; a sink may
+    // show them as one. By default each is shown on its own.
+    virtual void ShowFileMessages(const std::vector<FileMessage>& messages);
 };
 
 // Writes each message on standard error, one line each: "TEXT: DETAIL".
@@ -28,15 +38,22 @@ public:
 class RecordingMessageSink final : public MessageSink {
 public:
     void ShowMessage(std::string_view text, std::string_view detail) override;
+    void ShowFileMessages(const std::vector<FileMessage>& messages) override;
     std::vector<std::string> Messages() const;
     // One a message, "" for a message without detail.
     std::vector<std::string> Details() const;
+    // One a message, "" for a message that named no file.
+    std::vector<std::string> Files() const;
+    // How many times messages were shown: once for files opened together.
+    int Showings() const;
     void Clear();
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_messages;
     std::vector<std::string> m_details;
+    std::vector<std::string> m_files;
+    int m_nShowings = 0;
 };
 
 // The process-wide sink; a StderrMessageSink until another one is installed.

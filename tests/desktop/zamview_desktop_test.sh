@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# zamview on a real X server (Xvfb) with a real window manager (openbox) and
+# its own session bus, driven by xdotool as a user's keyboard would drive it;
+# what it shows is compared, pixel for pixel, with zamtool's frames.
+#
+#   zamview_desktop_test.sh ZAMVIEW ZAMTOOL SAMPLES OUTDIR
+#
+# The screenshots stay in OUTDIR for whoever wants to look at them.
+set -euo pipefail
+
+if [ -z "${ZAM_DESKTOP_INNER:-}" ]; then
+  export ZAM_DESKTOP_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    dbus-run-session -- "$0" "$@"
+fi
+
+zamview=$1 zamtool=$2 samples=$3 out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+find_frame=("/usr/bin/python3" "$here/find_frame.py")
+rm -rf "$out" && mkdir -p "$out"
+export XDG_RUNTIME_DIR="$out/runtime" XDG_CONFIG_HOME="$out/config"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+openbox > "$out/openbox.log" 2>&1 & pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# The check window comes before openbox manages windows; give it a moment.
+sleep 1
+
+# The files: two from the command line, a third handed over later. Every frame
+# of each is written out by zamtool, as the viewer must show them.
+for name in walk layers greys; do
+  cp "$samples/$name.zam" "$out/$name.zam"
+  "$zamtool" frames --quiet "$out/$name.zam" -o "$out/frames-$name" > /dev/null
+done
+
+shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+# "NAME X Y" of the file's frame found in a screenshot, or nothing.
+found() { "${find_frame[@]}" "$1" "$out/frames-$2"/frame-*.png "${@:3}" || true; }
+
+step "zamview walk.zam layers.zam"
+"$zamview" "$out/walk.zam" "$out/layers.zam" > "$out/zamview.log" 2>&1 & pids+=($!)
+main=
+for _ in $(seq 200); do
+  main=$(xdotool search --onlyvisible --name '^ZAMMultiView' 2>/dev/null | head -1 || true)
+  [ -n "$main" ] && break
+  sleep 0.1
+done
+[ -n "$main" ] || { import -window root "$out/no-main-window.png" || true; fail "no main window"; }
+timeout 10 bash -c "until xdotool getwindowname $main | grep -q 'layers.zam'; do sleep 0.1; done" ||
+  fail "layers.zam did not open"
+
+step "a second zamview greys.zam hands the file to the running one"
+start=$(date +%s%N)
+timeout 15 "$zamview" "$out/greys.zam" || fail "the second start ended with status $?"
+echo "   it ended after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+timeout 10 bash -c "until xdotool getwindowname $main | grep -q 'greys.zam'; do sleep 0.1; done" ||
+  fail "the running viewer did not open greys.zam ($(xdotool getwindowname "$main"))"
+[ "$(xdotool search --onlyvisible --name '^ZAMMultiView' | wc -l)" -eq 1 ] || fail "more than one main window"
+xdotool windowactivate --sync "$main"
+sleep 0.5
+
+step "Space pauses: two screenshots a second apart show the same frame"
+xdotool key --window "$main" space
+sleep 0.5
+read -r paused x y < <(found "$(shot paused-1)" greys) || true
+[ -n "${paused:-}" ] || fail "no frame of greys.zam on the screen"
+sleep 1.2
+read -r later _ < <(found "$(shot paused-2)" greys --at "$x,$y") || true
+[ "${later:-}" = "$paused" ] || fail "paused on $paused, a second later ${later:-something else}"
+echo "   paused on $paused at $x,$y"
+
+step "Right steps to the next frame"
+xdotool key --window "$main" Right
+sleep 0.5
+index=$((10#$(echo "$paused" | tr -dc 0-9)))
+count=$(ls "$out/frames-greys" | wc -l)
+next=$(printf 'frame-%03d.png' $(( (index + 1) % count )))
+read -r stepped _ < <(found "$(shot stepped)" greys --at "$x,$y") || true
+[ "${stepped:-}" = "$next" ] || fail "after Right: ${stepped:-no frame}, expected $next"
+echo "   now $stepped"
+
+step "Ctrl+= zooms to 2, Ctrl+0 back to 1"
+xdotool key --window "$main" ctrl+equal
+sleep 0.5
+read -r zoomed zx zy < <(found "$(shot zoomed)" greys --zoom 2) || true
+[ "${zoomed:-}" = "$next" ] || fail "at zoom 2: ${zoomed:-no frame}, expected $next"
+xdotool key --window "$main" ctrl+0
+sleep 0.5
+read -r back _ < <(found "$(shot zoom-reset)" greys --at "$x,$y") || true
+[ "${back:-}" = "$next" ] || fail "after Ctrl+0: ${back:-no frame at zoom 1}"
+
+step "Window > Cascade keeps every window at its picture's size"
+xdotool key --window "$main" alt+w
+sleep 0.3
+xdotool key --window "$main" c
+sleep 0.8
+shot cascaded > /dev/null
+declare -A place
+number=1
+for name in walk layers greys; do
+  # Window > N raises the window: its whole picture shows, at zoom 1.
+  xdotool key --window "$main" alt+w
+  sleep 0.3
+  xdotool key --window "$main" "$number"
+  sleep 0.6
+  read -r frame px py < <(found "$(shot "raised-$name")" "$name") || true
+  [ -n "${frame:-}" ] || fail "$name: its picture is not whole on the screen after Cascade"
+  place[$name]="$px $py"
+  echo "   $name shows $frame at $px,$py"
+  number=$((number + 1))
+done
+# Distinct places, each a whole number of caption steps from the others.
+read -r wx wy <<< "${place[walk]}"
+for name in layers greys; do
+  read -r px py <<< "${place[$name]}"
+  dx=$((px - wx)) dy=$((py - wy))
+  [ "$dx" -ne 0 ] && [ "$dx" -eq "$dy" ] || fail "$name is at $px,$py; walk.zam at $wx,$wy"
+done
+
+echo "PASS"
