@@ -38,13 +38,13 @@ class Document:
 
     def __init__(self, path):
         self.path = path
-        info = json.loads(zamtool("info", "--quiet", "--json", path))
+        info = json.loads(zamtool("info", "--quiet", "--json", path))[0]
         self.kind = info["format"] + ("" if info["format"] != "tav" else str(info["bitsPerPixel"]))
         self.width = info["width"]
         self.height = info["height"]
         self.bits_per_pixel = info["bitsPerPixel"]
         self.durations_ms = [ticks * 100 for ticks in info["frameDelays"]]
-        self.loop = info["playOnce"] == 0
+        self.loop = info["loop"]
         directory = tempfile.mkdtemp(dir=SCRATCH)
         zamtool("frames", "--quiet", path, "-o", directory)
         self.frames = [Image.open(os.path.join(directory, "frame-%03d.png" % i)).convert("RGB")

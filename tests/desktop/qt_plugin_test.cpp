@@ -50,10 +50,10 @@ const Document& DocumentOf(const QString& path)
     document = std::make_unique<Document>();
     document->path = path;
     const QJsonObject info =
-        QJsonDocument::fromJson(Zamtool({"info", "--quiet", "--json", path})).object();
+        QJsonDocument::fromJson(Zamtool({"info", "--quiet", "--json", path})).array().at(0).toObject();
     for (const QJsonValue ticks : info["frameDelays"].toArray())
         document->durationsMs.append(ticks.toInt() * 100);
-    document->loop = info["playOnce"].toInt() == 0;
+    document->loop = info["loop"].toBool();
     document->colourCount = 1 << (info["bitsPerPixel"].toInt() == 2 ? 2 : info["bitsPerPixel"].toInt());
     QTemporaryDir directory;
     Zamtool({"frames", "--quiet", path, "-o", directory.path()});

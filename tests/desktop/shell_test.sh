@@ -34,10 +34,11 @@ expect_completion() {  # EXPECTED WORD...
   [ "$got" = "$expected" ] || fail "zamtool ${*:2}<TAB>: '$got', not '$expected'"
 }
 
-expect_completion "--help --version frames info objects " zamtool ""
+expect_completion "--help --version convert frames info objects " zamtool ""
 expect_completion "frames " zamtool fr
-expect_completion "--help --json --quiet " zamtool info -
-expect_completion "--help --output --quiet --raw -o " zamtool frames walk.zam -
+expect_completion "--help --json --quiet --verbose " zamtool info -
+expect_completion "--help --output --quiet --raw --verbose -o " zamtool frames walk.zam -
+expect_completion "apng gif png sheet webp " zamtool convert walk.zam --to ""
 cd "$samples"
 expect_completion "walk.zam " zamtool frames wa
 expect_completion "objects-1bpp.tav objects-2bpp.tav objects-4bpp.tav objects-8bpp.tav " \

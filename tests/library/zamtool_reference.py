@@ -21,7 +21,7 @@ def _run(*args):
 
 
 def info(path):
-    return json.loads(_run("info", "--json", path))
+    return json.loads(_run("info", "--json", path))[0]
 
 
 def _unpack(row_bytes, bits, width):

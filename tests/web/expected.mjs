@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
 export function zamtoolInfo(zamtool, file) {
-  return JSON.parse(execFileSync(zamtool, ['info', '--json', '--quiet', file], { encoding: 'utf8' }));
+  return JSON.parse(execFileSync(zamtool, ['info', '--json', '--quiet', file], { encoding: 'utf8' }))[0];
 }
 
 // What zamtool says of a file it cannot open ("message: cause"), without "zamtool: FILE: ".

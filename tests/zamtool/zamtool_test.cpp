@@ -40,11 +40,14 @@ std::string ReadText(const std::filesystem::path& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs zamtool with arguments in directory cwd, standard output and error captured.
-ToolRun Zamtool(const std::vector<std::string>& arguments, const std::filesystem::path& cwd)
+// Runs zamtool with arguments in directory cwd, standard output and error
+// captured (standard output into stdoutPath instead when given), standard
+// input from stdinPath when given.
+ToolRun Zamtool(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                const std::string& stdinPath = {}, const std::string& stdoutPath = {})
 {
     TempDir capture;
-    const std::string outPath = capture / "out";
+    const std::string outPath = stdoutPath.empty() ? std::string(capture / "out") : stdoutPath;
     const std::string errPath = capture / "err";
     std::vector<char*> argv;
     std::string program = ZAMTOOL_PATH;
@@ -56,10 +59,17 @@ ToolRun Zamtool(const std::vector<std::string>& arguments, const std::filesystem
 
     pid_t child = fork();
     if (child == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        if (!stdinPath.empty()) {
+            int in = open(stdinPath.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0)
+                _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -67,7 +77,8 @@ ToolRun Zamtool(const std::vector<std::string>& arguments, const std::filesystem
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
         run.status = WEXITSTATUS(status);
-    run.out = ReadText(outPath);
+    if (stdoutPath.empty())
+        run.out = ReadText(outPath);
     run.err = ReadText(errPath);
     return run;
 }
@@ -118,7 +129,29 @@ protected:
         WriteBytes(dir / "garbage.zam", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
     }
 
-    ToolRun Zamtool(const std::vector<std::string>& arguments) { return ::Zamtool(arguments, dir.path()); }
+    ToolRun Zamtool(const std::vector<std::string>& arguments, const std::string& stdoutPath = {})
+    {
+        return ::Zamtool(arguments, dir.path(), {}, stdoutPath);
+    }
+    ToolRun ZamtoolWithInput(const std::vector<std::string>& arguments, const std::string& input)
+    {
+        return ::Zamtool(arguments, dir.path(), input);
+    }
+    // A bash command line in the test's folder; its standard output.
+    std::string Shell(const std::string& command, int* status = nullptr)
+    {
+        const std::string line = "cd '" + dir.path().string() + "' && bash -c \"" + command + "\"";
+        std::string output;
+        if (std::FILE* pipe = popen(line.c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                output.append(buffer, n);
+            const int result = pclose(pipe);
+            if (status)
+                *status = result;
+        }
+        return output;
+    }
 
     TempDir dir;
 };
@@ -146,21 +179,31 @@ TEST_F(ZamtoolRun, InfoText)
 TEST_F(ZamtoolRun, InfoJson)
 {
     const std::string walk =
-        "{\"file\": \"walk.zam\", \"format\": \"zam1\", \"kind\": 1, \"frameCount\": 2, "
-        "\"width\": 24, \"height\": 8, \"variableDelay\": 0, \"delays\": [5], "
-        "\"frameDelays\": [5, 5], \"bitsPerPixel\": 1, \"playOnce\": 0, \"paletteKind\": 0, "
-        "\"compression\": \"\"}";
+        "{\"file\": \"walk.zam\", \"headerRead\": true, \"format\": \"zam1\", \"kind\": 1, \"kindName\": \"zam1\", "
+        "\"frameCount\": 2, \"width\": 24, \"height\": 8, \"variableDelay\": false, \"delays\": [5], "
+        "\"frameDelays\": [5, 5], \"durationsMs\": [500, 500], \"bitsPerPixel\": 1, \"playOnce\": false, "
+        "\"loop\": true, \"paletteKind\": 0, \"paletteKindName\": \"none\", \"compression\": \"\"}";
 
+    // Always an array, also for one file.
     ToolRun one = Zamtool({"info", "--json", "walk.zam"});
     EXPECT_EQ(one.status, 0);
-    EXPECT_EQ(one.out, walk + "\n");
+    EXPECT_EQ(one.out, "[\n  " + walk + "\n]\n");
 
+    // Names escaped as JSON strings; a name that is not UTF-8 as valid UTF-8
+    // (U+FFFD for the bytes that are not) and as its bytes; a file that
+    // cannot be opened in its place in the array, with its error.
     std::filesystem::copy_file(dir / "walk.zam", dir / "we\"ird\\name\t\x01.zam");
-    ToolRun two = Zamtool({"info", "walk.zam", "we\"ird\\name\t\x01.zam", "--json"});
-    EXPECT_EQ(two.status, 0);
+    std::filesystem::copy_file(dir / "walk.zam", dir / "caf\xE9.zam");
+    ToolRun two = Zamtool({"info", "walk.zam", "we\"ird\\name\t\x01.zam", "missing.zam", "caf\xE9.zam", "--json"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.err, "zamtool: missing.zam: File open error!: No such file or directory\n");
     std::string weird = walk;
     weird.replace(weird.find("walk.zam"), 8, "we\\\"ird\\\\name\\t\\u0001.zam");
-    EXPECT_EQ(two.out, "[\n  " + walk + ",\n  " + weird + "\n]\n");
+    std::string latin = walk;
+    latin.replace(latin.find("\"walk.zam\""), 10, "\"caf\xEF\xBF\xBD.zam\", \"fileBytes\": [99, 97, 102, 233, 46, 122, 97, 109]");
+    const std::string missing = "{\"file\": \"missing.zam\", \"headerRead\": false, \"error\": {\"message\": "
+                                "\"File open error!\", \"cause\": \"No such file or directory\"}}";
+    EXPECT_EQ(two.out, "[\n  " + walk + ",\n  " + weird + ",\n  " + missing + ",\n  " + latin + "\n]\n");
 }
 
 TEST_F(ZamtoolRun, InfoOnTheSamplesMatchesTheDocument)
@@ -179,22 +222,26 @@ TEST_F(ZamtoolRun, InfoOnTheSamplesMatchesTheDocument)
     ASSERT_EQ(json.status, 0) << json.err;
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(json.err + text.err, "");
-    EXPECT_EQ(json.out.front(), samples.size() > 1 ? '[' : '{');
+    EXPECT_EQ(json.out.front(), '[');
     std::size_t at = 0;
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.string());
         CZAMMultiViewDoc document;
         ASSERT_TRUE(document.OnOpenDocument(sample));
-        std::string frameDelays;
-        for (std::int32_t delay : document.m_delays)
+        std::string frameDelays, durations;
+        for (std::int32_t delay : document.m_delays) {
             frameDelays += (frameDelays.empty() ? "" : ", ") + std::to_string(delay);
+            durations += (durations.empty() ? "" : ", ") + std::to_string(delay * 100);
+        }
         const std::string expected =
-            "{\"file\": \"" + sample.string() + "\", \"format\": \"zam1\", \"kind\": 1, \"frameCount\": " +
+            "{\"file\": \"" + sample.string() + "\", \"headerRead\": true, \"format\": \"zam1\", \"kind\": 1, "
+            "\"kindName\": \"zam1\", \"frameCount\": " +
             std::to_string(document.m_nFrameCount) + ", \"width\": " + std::to_string(document.m_nWidth) +
-            ", \"height\": " + std::to_string(document.m_nHeight) + ", \"variableDelay\": 0, \"delays\": [" +
+            ", \"height\": " + std::to_string(document.m_nHeight) + ", \"variableDelay\": false, \"delays\": [" +
             std::to_string(document.m_headerDelays.at(0)) + "], \"frameDelays\": [" + frameDelays +
-            "], \"bitsPerPixel\": 1, \"playOnce\": " + std::to_string(document.m_nPlayOnce) +
-            ", \"paletteKind\": 0, \"compression\": \"";
+            "], \"durationsMs\": [" + durations + "], \"bitsPerPixel\": 1, \"playOnce\": " +
+            (document.m_nPlayOnce ? "true" : "false") + ", \"loop\": " + (document.m_nPlayOnce ? "false" : "true") +
+            ", \"paletteKind\": 0, \"paletteKindName\": \"none\", \"compression\": \"";
         std::size_t found = json.out.find(expected, at);
         EXPECT_NE(found, std::string::npos) << json.out;
         if (found != std::string::npos)
@@ -214,6 +261,7 @@ struct PngFile {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = -1;
     std::vector<png_color> palette;
+    std::vector<png_byte> alpha;  // tRNS
     std::vector<std::vector<std::uint8_t>> rows;
 };
 
@@ -234,6 +282,10 @@ bool ReadPngInto(std::FILE* in, PngFile& result)
     int colours = 0;
     if (png_get_PLTE(png, info, &palette, &colours))
         result.palette.assign(palette, palette + colours);
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphas, nullptr))
+        result.alpha.assign(alpha, alpha + alphas);
     result.rows.assign(result.height, std::vector<std::uint8_t>(png_get_rowbytes(png, info)));
     std::vector<png_bytep> rows;
     for (auto& row : result.rows)
@@ -424,9 +476,10 @@ TEST_F(ZamtoolRun, InfoShowsTheHeaderOfADamagedFile)
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.err, text.err);
     const std::string start =
-        "[\n  {\"file\": \"cut.zam\", \"format\": \"zam1\", \"kind\": 1, \"frameCount\": 2, "
-        "\"width\": 24, \"height\": 8, \"variableDelay\": 0, \"delays\": [5], \"frameDelays\": [], "
-        "\"bitsPerPixel\": 1, \"playOnce\": 0, \"paletteKind\": 0, \"compression\": \"\", "
+        "[\n  {\"file\": \"cut.zam\", \"headerRead\": true, \"format\": \"zam1\", \"kind\": 1, "
+        "\"kindName\": \"zam1\", \"frameCount\": 2, \"width\": 24, \"height\": 8, \"variableDelay\": false, "
+        "\"delays\": [5], \"frameDelays\": [], \"durationsMs\": [], \"bitsPerPixel\": 1, \"playOnce\": false, "
+        "\"loop\": true, \"paletteKind\": 0, \"paletteKindName\": \"none\", \"compression\": \"\", "
         "\"error\": {\"message\": \"ZAM Decoding fail\", \"cause\": \"frame 0: ";
     EXPECT_EQ(json.out.rfind(start, 0), 0u) << json.out;
     EXPECT_NE(json.out.find("\"}},\n  {\"file\": \"walk.zam\""), std::string::npos) << json.out;
@@ -441,30 +494,82 @@ TEST_F(ZamtoolRun, InfoGoesOnPastABrokenFile)
     EXPECT_EQ(run.out.rfind("walk.zam\n  Format          zam1 (kind 1)\n", 0), 0u) << run.out;
 }
 
+// One line saying what is wrong, one pointing to --help; nothing written.
 TEST_F(ZamtoolRun, UsageErrorsGiveStatus2)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"info"},
-        {"show", "walk.zam"},
-        {"info", "walk.zam", "--jsn"},
-        {"info", "--raw", "walk.zam"},
-        {"info", "walk.zam", "-o", "out"},
-        {"frames", "walk.zam"},
-        {"frames", "walk.zam", "-o"},
-        {"frames", "walk.zam", "cut.zam", "-o", "out"},
-        {"frames", "-o", "out"},
-        {"frames", "walk.zam", "-o", "out", "--json"},
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"info"}, "info: no FILE given"},
+        {{"show", "walk.zam"}, "unknown command 'show'"},
+        {{"info", "walk.zam", "--jsn"}, "unknown option '--jsn'"},
+        {{"info", "walk.zam", "-x"}, "unknown option '-x'"},
+        {{"info", "--raw", "walk.zam"}, "option '--raw' is not for info"},
+        {{"info", "walk.zam", "-o", "out"}, "option '--output' is not for info"},
+        {{"frames", "walk.zam"}, "frames: -o DIR is required"},
+        {{"frames", "walk.zam", "-o"}, "option '-o' needs an argument"},
+        {{"frames", "-o", "out"}, "frames: no FILE given"},
+        {{"frames", "walk.zam", "-o", "out", "--json"}, "option '--json' is not for frames"},
+        {{"convert", "walk.zam", "-o", "out", "--to", "bmp"}, "--to takes gif, apng, webp, png or sheet, not 'bmp'"},
+        {{"convert", "walk.zam", "-o", "out", "--zoom", "0"}, "--zoom takes a whole number from 1 to 10, not '0'"},
+        {{"convert", "walk.zam", "-o", "out", "-j", "many"}, "-j takes a number of jobs from 1 to 1024, not 'many'"},
+        {{"frames", "walk.zam", "-o", "out", "--force"}, "option '--force' is not for frames"},
     };
-    for (const auto& arguments : cases) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
-        ToolRun run = Zamtool(arguments);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        ToolRun run = Zamtool(c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("zamtool: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("usage: zamtool info FILE... [--json]"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, std::string("zamtool: ") + c.message + "\nTry 'zamtool --help' for more information.\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+// GNU style: options before or after the command, joined to their value.
+TEST_F(ZamtoolRun, OptionsAnywhere)
+{
+    ToolRun reference = Zamtool({"info", "--json", "walk.zam"});
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--json", "info", "walk.zam"}, {"--quiet", "info", "walk.zam", "--json"}, {"info", "walk.zam", "--json", "-q"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        ToolRun run = Zamtool(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, reference.out);
+    }
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"frames", "walk.zam", "--output=a"}, {"frames", "-ob", "walk.zam"}, {"-o", "c", "frames", "walk.zam"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        EXPECT_EQ(Zamtool(arguments).status, 0);
+    }
+    for (const char* folder : {"a", "b", "c"})
+        EXPECT_TRUE(std::filesystem::exists(dir / folder / "frame-001.png")) << folder;
+}
+
+TEST_F(ZamtoolRun, DashReadsStandardInput)
+{
+    ToolRun file = Zamtool({"info", "walk.zam"});
+    ToolRun piped = ZamtoolWithInput({"info", "-"}, "walk.zam");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "-" + file.out.substr(std::string("walk.zam").size()));
+    EXPECT_EQ(ZamtoolWithInput({"convert", "-", "-o", "converted", "--to", "gif"}, "walk.zam").status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "converted" / "stdin.gif"));
+}
+
+// A full disk or a closed pipe is a failure, not a silent loss.
+TEST_F(ZamtoolRun, WriteErrorsExit1)
+{
+    ToolRun full = Zamtool({"info", "walk.zam"}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "zamtool: standard output: No space left on device\n");
+    int status = 0;
+    // More than a pipe holds, to a reader that has gone.
+    std::string many;
+    for (int i = 0; i < 400; ++i)
+        many += " walk.zam";
+    const std::string closed = Shell("'" ZAMTOOL_PATH "' info --json" + many + " | true; echo \\${PIPESTATUS[0]}", &status);
+    EXPECT_EQ(closed, "1\n");
 }
 
 TEST_F(ZamtoolRun, HelpAndVersion)
@@ -549,12 +654,17 @@ TEST_F(ZamtoolTav, InfoJsonListsEveryObjectRecord)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"file\": \"objects.tav\", \"format\": \"tav\", \"kind\": 8, \"frameCount\": 0, "
-              "\"width\": 32, \"height\": 16, \"variableDelay\": 0, \"delays\": [0], \"frameDelays\": [], "
-              "\"bitsPerPixel\": 4, \"playOnce\": 1, \"paletteKind\": 1, \"compression\": \"RLA\", \"objects\": ["
-              "{\"index\": 4, \"width\": 6, \"height\": 3, \"coding\": 0, \"keyColour\": 1, \"decoded\": true}, "
-              "{\"index\": 7, \"width\": 8, \"height\": 8, \"coding\": 5, \"keyColour\": 2, \"decoded\": false}, "
-              "{\"index\": 9, \"width\": 4, \"height\": 2, \"coding\": 16, \"keyColour\": 3, \"decoded\": true}]}\n");
+              "[\n  {\"file\": \"objects.tav\", \"headerRead\": true, \"format\": \"tav\", \"kind\": 8, "
+              "\"kindName\": \"tav\", \"frameCount\": 0, \"width\": 32, \"height\": 16, \"variableDelay\": false, "
+              "\"delays\": [0], \"frameDelays\": [], \"durationsMs\": [], \"bitsPerPixel\": 4, \"playOnce\": true, "
+              "\"loop\": false, \"paletteKind\": 1, \"paletteKindName\": \"stream\", \"compression\": \"RLA\", "
+              "\"objects\": ["
+              "{\"index\": 4, \"width\": 6, \"height\": 3, \"coding\": 0, \"codingName\": \"range\", "
+              "\"keyColour\": 1, \"decoded\": true}, "
+              "{\"index\": 7, \"width\": 8, \"height\": 8, \"coding\": 5, \"codingName\": \"\", "
+              "\"keyColour\": 2, \"decoded\": false}, "
+              "{\"index\": 9, \"width\": 4, \"height\": 2, \"coding\": 16, \"codingName\": \"png\", "
+              "\"keyColour\": 3, \"decoded\": true}]}\n]\n");
 }
 
 TEST_F(ZamtoolTav, ObjectsAsIndexedPngWithTheStreamPalette)
@@ -563,13 +673,19 @@ TEST_F(ZamtoolTav, ObjectsAsIndexedPngWithTheStreamPalette)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "object-007.png"));
+    // Without --quiet, what was passed over and why, on standard output.
+    ToolRun noted = Zamtool({"objects", "objects.tav", "-o", "noted"});
+    EXPECT_EQ(noted.err, "");
+    EXPECT_EQ(noted.out.rfind("objects.tav: object 7 passed over: the scan did not decode its image\n", 0), 0u)
+        << noted.out;
     struct Expected {
         const char* name;
         int width;
         std::vector<std::uint8_t> bytes;
+        int keyColour;
     };
     const std::vector<std::uint8_t> palette = TavPalette16();
-    for (const Expected& e : {Expected{"object-004.png", 6, kRangeObject}, Expected{"object-009.png", 4, kPngObject}}) {
+    for (const Expected& e : {Expected{"object-004.png", 6, kRangeObject, 1}, Expected{"object-009.png", 4, kPngObject, 3}}) {
         SCOPED_TRACE(e.name);
         PngFile png;
         ASSERT_TRUE(ReadPng(dir / "out" / e.name, png));
@@ -577,6 +693,10 @@ TEST_F(ZamtoolTav, ObjectsAsIndexedPngWithTheStreamPalette)
         EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
         EXPECT_EQ(png.bitDepth, 4);
         ASSERT_EQ(png.palette.size(), 16u);
+        // The key colour transparent, every entry before it opaque.
+        std::vector<png_byte> alpha(static_cast<std::size_t>(e.keyColour) + 1, 255);
+        alpha.back() = 0;
+        EXPECT_EQ(png.alpha, alpha);
         for (int c = 0; c < 16; ++c) {
             EXPECT_EQ(png.palette[c].red, palette[3 * c]);
             EXPECT_EQ(png.palette[c].green, palette[3 * c + 1]);
@@ -625,8 +745,7 @@ TEST_F(ZamtoolTav, FailuresWriteNothing)
         {{"objects", "walk.zam", "-o", "out"}, 1, "zamtool: walk.zam: not a TAV stream: it has no objects\n"},
         {{"objects", "missing.tav", "-o", "out"}, 1, "zamtool: missing.tav: File open error!: "},
         {{"objects", "objects.tav"}, 2, "objects: -o DIR is required"},
-        {{"objects", "objects.tav", "cut.tav", "-o", "out"}, 2, "objects: exactly one FILE"},
-        {{"objects", "objects.tav", "-o", "out", "--json"}, 2, "unknown option '--json'"},
+        {{"objects", "objects.tav", "-o", "out", "--json"}, 2, "option '--json' is not for objects"},
     };
     for (const Case& c : cases) {
         ToolRun run = Zamtool(c.arguments);
@@ -677,7 +796,7 @@ TEST_F(ZamtoolTav, ObjectsComeOutOfAStreamWhoseFramesFail)
 
     ToolRun info = Zamtool({"info", "--json", "broken.tav"});
     EXPECT_EQ(info.status, 1);
-    EXPECT_NE(info.out.find("\"objects\": [{\"index\": 1, \"width\": 3, \"height\": 3, \"coding\": 0, "
+    EXPECT_NE(info.out.find("\"objects\": [{\"index\": 1, \"width\": 3, \"height\": 3, \"coding\": 0, \"codingName\": \"range\", "
                             "\"keyColour\": 0, \"decoded\": true}], \"error\": {\"message\": \"ZAM Decoding fail\", "
                             "\"cause\": \"frame 1: "),
               std::string::npos)
@@ -735,6 +854,34 @@ TEST_F(ZamtoolTav, FramesOfEveryTavSample)
         ++seen;
     }
     EXPECT_EQ(seen, 4);
+}
+
+// Four greys as a 2-bit PNG with four palette entries.
+TEST_F(ZamtoolRun, TwoBitFramesAsTwoBitPng)
+{
+    const std::string greys = std::string(ZAM_SAMPLES_DIR) + "/greys.zam";
+    ToolRun run = Zamtool({"frames", greys, "-o", "greys"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    PngFile png;
+    ASSERT_TRUE(ReadPng(dir / "greys" / "frame-000.png", png));
+    EXPECT_EQ(png.bitDepth, 2);
+    ASSERT_EQ(png.palette.size(), 4u);
+    const int greyLevels[] = {255, 192, 128, 0};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(png.palette[c].red, greyLevels[c]);
+}
+
+// Several files: each into DIR/NAME; two of one name fail the second.
+TEST_F(ZamtoolRun, FramesOfSeveralFiles)
+{
+    std::filesystem::create_directories(dir / "again");
+    std::filesystem::copy_file(dir / "walk.zam", dir / "again" / "walk.zam");
+    std::filesystem::copy_file(dir / "walk.zam", dir / "second.zam");
+    ToolRun run = Zamtool({"frames", "walk.zam", "second.zam", "again/walk.zam", "-o", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zamtool: again/walk.zam: same output folder out/walk as walk.zam\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "walk" / "frame-001.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "second" / "frame-001.png"));
 }
 
 }  // namespace

@@ -14,12 +14,6 @@ std::string FramesStem(int index)
     return name;
 }
 
-// The image depth the viewer shows a frame at: four greys in a 4-bit image.
-int FramesImageDepth(int bitsPerPixel)
-{
-    return bitsPerPixel == 2 ? 4 : bitsPerPixel;
-}
-
 }  // namespace
 
 int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory,
@@ -46,7 +40,7 @@ int ZamtoolExportFrames(const std::string& file, const std::string& outputDirect
     const auto& frames = animation.Frames();
     for (std::size_t i = 0; i < frames.size(); ++i)
         pictures.push_back(ZamtoolPicture{FramesStem(static_cast<int>(i)), animation.Width(),
-                                          animation.Height(), FramesImageDepth(animation.BitsPerPixel()),
+                                          animation.Height(), animation.BitsPerPixel(),
                                           frames[i], palette, std::move(decoded[i])});
     if (!ZamtoolWritePictures(outputDirectory, format, pictures))
         return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "json_text.h"
 #include "open_file.h"
 
 namespace {
@@ -48,6 +49,27 @@ std::string InfoList(const std::vector<T>& values, const char* separator)
     return list;
 }
 
+const char* InfoCodingName(int coding)
+{
+    switch (coding) {
+    case 0: return "range";
+    case 1: return "deflate";
+    case 16: return "png";
+    default: return "";
+    }
+}
+
+const char* InfoPaletteKindName(int paletteKind)
+{
+    switch (paletteKind) {
+    case ZAM_PALETTE_NONE: return "none";
+    case ZAM_PALETTE_STREAM: return "stream";
+    case ZAM_PALETTE_GREY_RAMP: return "greyRamp";
+    case ZAM_PALETTE_NOT_TAKEN: return "notTaken";
+    default: return "";
+    }
+}
+
 // The object records the scan found.
 std::string InfoObjectsJson(const AnimationCore& animation)
 {
@@ -61,8 +83,9 @@ std::string InfoObjectsJson(const AnimationCore& animation)
         json += "{\"index\": " + std::to_string(index) + ", \"width\": " + std::to_string(object.width) +
                 ", \"height\": " + std::to_string(object.height) +
                 ", \"coding\": " + std::to_string(object.coding) +
+                ", \"codingName\": " + zamexport::ExportJsonString(InfoCodingName(object.coding)) +
                 ", \"keyColour\": " + std::to_string(object.keyColour) +
-                ", \"decoded\": " + (object.decoded ? "true" : "false") + "}";
+                ", \"decoded\": " + zamexport::ExportJsonBool(object.decoded) + "}";
     }
     return json + "]";
 }
@@ -110,31 +133,6 @@ std::string ZamtoolInfoText(const std::string& file, const AnimationCore& animat
     return text;
 }
 
-std::string ZamtoolJsonString(const std::string& text)
-{
-    std::string json = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\b': json += "\\b"; break;
-        case '\f': json += "\\f"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                json += escaped;
-            } else {
-                json += static_cast<char>(c);
-            }
-        }
-    }
-    return json + "\"";
-}
-
 std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animation)
 {
     std::string json = "{";
@@ -146,23 +144,35 @@ std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animat
         json += "\": ";
         json += value;
     };
-    field("file", ZamtoolJsonString(file));
-    field("format", ZamtoolJsonString(zam_kind_name(animation.Kind())));
-    field("kind", std::to_string(animation.Kind()));
-    field("frameCount", std::to_string(animation.FrameCount()));
-    field("width", std::to_string(animation.Width()));
-    field("height", std::to_string(animation.Height()));
-    field("variableDelay", std::to_string(animation.VariableDelay()));
-    field("delays", "[" + InfoList(animation.HeaderDelays(), ", ") + "]");
-    field("frameDelays", "[" + InfoList(InfoFrameDelays(animation), ", ") + "]");
-    field("bitsPerPixel", std::to_string(animation.BitsPerPixel()));
-    field("playOnce", std::to_string(animation.PlayOnce()));
-    field("paletteKind", std::to_string(animation.PaletteKind()));
-    field("compression", ZamtoolJsonString(InfoCompression(animation.Compression())));
-    if (animation.Kind() == ZAM_KIND_TAV && animation.PaletteRead())
-        field("objects", InfoObjectsJson(animation));
+    field("file", zamexport::ExportJsonString(file));
+    if (!zamexport::ExportIsUtf8(file))
+        field("fileBytes", zamexport::ExportJsonBytes(file));
+    field("headerRead", zamexport::ExportJsonBool(animation.HeaderRead()));
+    if (animation.HeaderRead()) {
+        field("format", zamexport::ExportJsonString(zam_kind_name(animation.Kind())));
+        field("kind", std::to_string(animation.Kind()));
+        field("kindName", zamexport::ExportJsonString(zam_kind_name(animation.Kind())));
+        field("frameCount", std::to_string(animation.FrameCount()));
+        field("width", std::to_string(animation.Width()));
+        field("height", std::to_string(animation.Height()));
+        field("variableDelay", zamexport::ExportJsonBool(animation.VariableDelay()));
+        field("delays", "[" + InfoList(animation.HeaderDelays(), ", ") + "]");
+        field("frameDelays", "[" + InfoList(InfoFrameDelays(animation), ", ") + "]");
+        std::vector<int> durations;
+        for (int i = 0; i < animation.DecodedFrames(); ++i)
+            durations.push_back(animation.DelayTicks(i) * 100);
+        field("durationsMs", "[" + InfoList(durations, ", ") + "]");
+        field("bitsPerPixel", std::to_string(animation.BitsPerPixel()));
+        field("playOnce", zamexport::ExportJsonBool(animation.PlayOnce()));
+        field("loop", zamexport::ExportJsonBool(animation.Loops()));
+        field("paletteKind", std::to_string(animation.PaletteKind()));
+        field("paletteKindName", zamexport::ExportJsonString(InfoPaletteKindName(animation.PaletteKind())));
+        field("compression", zamexport::ExportJsonString(InfoCompression(animation.Compression())));
+        if (animation.Kind() == ZAM_KIND_TAV && animation.PaletteRead())
+            field("objects", InfoObjectsJson(animation));
+    }
     if (animation.Status() != ZAM_OK)
-        field("error", "{\"message\": " + ZamtoolJsonString(AnimationMessageText(animation.Message())) +
-                           ", \"cause\": " + ZamtoolJsonString(animation.Cause()) + "}");
+        field("error", "{\"message\": " + zamexport::ExportJsonString(AnimationMessageText(animation.Message())) +
+                           ", \"cause\": " + zamexport::ExportJsonString(animation.Cause()) + "}");
     return json + "}";
 }

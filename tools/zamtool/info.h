@@ -8,6 +8,3 @@
 
 std::string ZamtoolInfoText(const std::string& file, const AnimationCore& animation);
 std::string ZamtoolInfoJson(const std::string& file, const AnimationCore& animation);
-
-// text as a JSON string literal, quotes included.
-std::string ZamtoolJsonString(const std::string& text);

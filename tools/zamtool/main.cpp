@@ -1,9 +1,19 @@
-// zamtool: inspects ZAM and TAV animation files and exports their frames.
+// zamtool: inspects ZAM and TAV animation files, exports their frames and
+// objects, and converts them to formats other programs play.
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <zamexport/export.h>
+
 #include "command_line.h"
+#include "convert.h"
 #include "frames.h"
 #include "info.h"
 #include "objects.h"
@@ -11,12 +21,12 @@
 
 namespace {
 
+// A JSON array with one object per file, in order, failed files too.
 int ZamtoolInfo(const ZamtoolCommandLine& commandLine)
 {
-    const bool array = commandLine.json && commandLine.files.size() > 1;
     int status = 0;
     bool first = true;
-    if (array)
+    if (commandLine.json)
         std::printf("[\n");
     for (const std::string& file : commandLine.files) {
         AnimationCore animation;
@@ -27,32 +37,53 @@ int ZamtoolInfo(const ZamtoolCommandLine& commandLine)
         if (!ZamtoolOpen(animation, file, options)) {
             ZamtoolReportOpenFailure(file, animation);
             status = 1;
-            // Without a header there is nothing to show.
-            if (!animation.HeaderRead())
+            // Without a header the text has nothing to show; JSON says why.
+            if (!animation.HeaderRead() && !commandLine.json)
                 continue;
         }
-        if (commandLine.json) {
-            std::printf("%s%s%s", array && !first ? ",\n" : "", array ? "  " : "",
-                        ZamtoolInfoJson(file, animation).c_str());
-            if (!array)
-                std::printf("\n");
-        } else {
+        if (commandLine.json)
+            std::printf("%s  %s", first ? "" : ",\n", ZamtoolInfoJson(file, animation).c_str());
+        else
             std::printf("%s%s", first ? "" : "\n", ZamtoolInfoText(file, animation).c_str());
-        }
         first = false;
     }
-    if (array)
+    if (commandLine.json)
         std::printf("%s]\n", first ? "" : "\n");
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// frames and objects: one file into DIR, several each into DIR/NAME.
+int ZamtoolExportEach(const ZamtoolCommandLine& commandLine)
 {
-    ZamtoolCommandLine commandLine =
-        ZamtoolParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    const ZamtoolOutputFormat* format = ZamtoolFindOutputFormat(commandLine.format);
+    const ZamtoolOutputFormat& format = *ZamtoolFindOutputFormat(commandLine.format);
+    const bool objects = commandLine.action == ZamtoolCommandLine::Action::Objects;
+    const bool several = commandLine.files.size() > 1;
+    std::map<std::string, std::string> folders;  // output folder -> the file it is for
+    int status = 0;
+    for (const std::string& file : commandLine.files) {
+        std::string folder = commandLine.outputDirectory;
+        if (several) {
+            const std::string name = file == "-" ? "stdin"
+                                                 : zamexport::ExportOutputPath(std::filesystem::path(file).filename(),
+                                                                               zamexport::Format::PngFrames)
+                                                       .string();
+            folder = (std::filesystem::path(folder) / name).string();
+            if (const auto [at, added] = folders.emplace(folder, file); !added) {
+                ZamtoolReportFailure(file, "same output folder " + folder + " as " + at->second);
+                status = 1;
+                continue;
+            }
+        }
+        const int result = objects
+                               ? ZamtoolExportObjects(file, folder, format, commandLine.verbose, commandLine.quiet)
+                               : ZamtoolExportFrames(file, folder, format, commandLine.verbose);
+        status = std::max(status, result);
+    }
+    return status;
+}
+
+int ZamtoolRun(const ZamtoolCommandLine& commandLine)
+{
     switch (commandLine.action) {
     case ZamtoolCommandLine::Action::Help:
         std::fputs(ZamtoolUsage(), stdout);
@@ -63,14 +94,28 @@ int main(int argc, char** argv)
     case ZamtoolCommandLine::Action::Info:
         return ZamtoolInfo(commandLine);
     case ZamtoolCommandLine::Action::Frames:
-        return ZamtoolExportFrames(commandLine.files[0], commandLine.outputDirectory, *format,
-                                   commandLine.verbose);
     case ZamtoolCommandLine::Action::Objects:
-        return ZamtoolExportObjects(commandLine.files[0], commandLine.outputDirectory, *format,
-                                    commandLine.verbose);
+        return ZamtoolExportEach(commandLine);
+    case ZamtoolCommandLine::Action::Convert:
+        return ZamtoolConvert(commandLine);
     case ZamtoolCommandLine::Action::UsageError:
         break;
     }
-    std::fprintf(stderr, "zamtool: %s\n%s", commandLine.error.c_str(), ZamtoolUsage());
+    std::fprintf(stderr, "zamtool: %s\nTry 'zamtool --help' for more information.\n", commandLine.error.c_str());
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed pipe is a write error like any other, not a silent death.
+    signal(SIGPIPE, SIG_IGN);
+    const ZamtoolCommandLine commandLine = ZamtoolParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    int status = ZamtoolRun(commandLine);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zamtool: standard output: %s\n", std::strerror(errno ? errno : EIO));
+        status = std::max(status, 1);
+    }
+    return status;
 }

@@ -18,7 +18,7 @@ std::string ObjectStem(int index)
 }  // namespace
 
 int ZamtoolExportObjects(const std::string& file, const std::string& outputDirectory,
-                         const ZamtoolOutputFormat& format, bool verbose)
+                         const ZamtoolOutputFormat& format, bool verbose, bool quiet)
 {
     AnimationCore animation;
     ZamtoolOpenOptions options;
@@ -42,13 +42,19 @@ int ZamtoolExportObjects(const std::string& file, const std::string& outputDirec
     std::vector<ZamtoolPicture> pictures;
     for (int index = 0; index < ZAM_MAX_OBJECTS; ++index) {
         zam_object object{};
-        if (animation.ObjectOf(index, &object) != 1 || !object.decoded || object.width <= 0 ||
-            object.height <= 0)
+        if (animation.ObjectOf(index, &object) != 1)
+            continue;  // no record defines it
+        if (!object.decoded || object.width <= 0 || object.height <= 0) {
+            if (!quiet)  // a note, not a failure: on standard output
+                std::printf("%s: object %d passed over: %s\n", file.c_str(), index,
+                            !object.decoded ? "the scan did not decode its image" : "it has no pixels");
             continue;
+        }
         const std::size_t pixels = static_cast<std::size_t>(object.width) * object.height;
         ZamtoolPicture picture{ObjectStem(index), object.width, object.height,
-                               depth == 2 ? 4 : depth, std::vector<std::uint8_t>(pixels), palette,
-                               std::vector<std::uint8_t>(object.pixels, object.pixels + object.size)};
+                               depth, std::vector<std::uint8_t>(pixels), palette,
+                               std::vector<std::uint8_t>(object.pixels, object.pixels + object.size),
+                               object.keyColour};
         // Read from a copy of at least the bytes the object's size implies.
         std::vector<std::uint8_t> packed = picture.decoded;
         packed.resize(std::max(packed.size(), (pixels * depth + 7) / 8));

@@ -2,7 +2,9 @@
 // the document's messages printed instead of shown.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "animation_core.h"
 
@@ -11,7 +13,7 @@ struct ZamtoolOpenOptions {
     AnimationSettings settings;
 };
 
-// Opens file into animation. The document's messages that are no failure
+// Opens file into animation ("-": standard input). The document's messages that are no failure
 // (a bad palette file) are printed as they come: "zamtool: FILE: MESSAGE".
 // True when every step succeeded; the failure is not printed.
 bool ZamtoolOpen(AnimationCore& animation, const std::string& file, ZamtoolOpenOptions options = {});
@@ -21,6 +23,10 @@ void ZamtoolReportOpenFailure(const std::string& file, const AnimationCore& anim
 
 // The message and the cause of a failed open: "MESSAGE: CAUSE".
 std::string ZamtoolFailureText(const AnimationCore& animation);
+
+// All of standard input, up to a byte past the largest stream; false when it
+// cannot be read.
+bool ZamtoolReadStandardInput(std::vector<std::uint8_t>& bytes);
 
 // Prints "zamtool: FILE: WHAT" on standard error.
 void ZamtoolReportFailure(const std::string& file, std::string what);

@@ -20,6 +20,7 @@ struct ZamtoolPicture {
     std::vector<std::uint8_t> indices;      // width x height, one palette index a pixel
     std::span<const PaletteEntry> palette;  // the colours the picture uses
     std::vector<std::uint8_t> decoded;      // the decoder's own bytes
+    int transparent = -1;                   // an index shown transparent (an object's key colour)
 };
 
 struct ZamtoolOutputFormat {

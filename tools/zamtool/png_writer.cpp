@@ -24,7 +24,7 @@ void PngOnWarning(png_structp, png_const_charp) {}
 
 // Kept apart from C++ objects with destructors: libpng leaves it by longjmp.
 bool PngWrite(std::FILE* out, int width, int height, int bitDepth, const png_color* palette,
-              int colourCount, png_bytep* rows, PngFailure& failure)
+              int colourCount, const png_byte* alpha, int alphaCount, png_bytep* rows, PngFailure& failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, PngOnError,
                                               PngOnWarning);
@@ -44,6 +44,8 @@ bool PngWrite(std::FILE* out, int width, int height, int bitDepth, const png_col
                  bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, colourCount);
+    if (alphaCount > 0)
+        png_set_tRNS(png, info, alpha, alphaCount, nullptr);
     png_write_info(png, info);
     // The rows hold a byte a pixel; libpng packs them to the bit depth.
     png_set_packing(png);
@@ -57,7 +59,7 @@ bool PngWrite(std::FILE* out, int width, int height, int bitDepth, const png_col
 
 bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, int width, int height, int bitDepth,
                             std::span<const PaletteEntry> palette,
-                            std::span<const std::uint8_t> indices, std::string& error)
+                            std::span<const std::uint8_t> indices, int transparent, std::string& error)
 {
     const auto colourCount = static_cast<int>(palette.size());
     if (colourCount < 1 || colourCount > 256 ||
@@ -80,8 +82,15 @@ bool ZamtoolWriteIndexedPng(const std::filesystem::path& file, int width, int he
         error = std::strerror(errno);
         return false;
     }
+    // tRNS: every entry opaque up to the transparent one.
+    std::vector<png_byte> alpha;
+    if (transparent >= 0 && transparent < colourCount) {
+        alpha.assign(static_cast<std::size_t>(transparent) + 1, 255);
+        alpha[transparent] = 0;
+    }
     PngFailure failure;
-    bool written = PngWrite(out, width, height, bitDepth, colours.data(), colourCount, rows.data(), failure);
+    bool written = PngWrite(out, width, height, bitDepth, colours.data(), colourCount, alpha.data(),
+                            static_cast<int>(alpha.size()), rows.data(), failure);
     if (std::fclose(out) != 0 && written) {
         written = false;
         failure.message = std::strerror(errno);
