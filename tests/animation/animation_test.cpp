@@ -418,9 +418,7 @@ TEST(AnimationOptions, KeepGoingDecodesPastTheFirstFailure)
 
 // The PNG-style decoder's lines reach the callback of the animation that
 // asked for them, and no other.
-// Disabled while the PNG-style decoder keeps one process-wide sink that
-// writes on standard error: its lines do not reach the callback yet.
-TEST(AnimationOptions, DISABLED_DiagnosticsGoToTheirCallback)
+TEST(AnimationOptions, DiagnosticsGoToTheirCallback)
 {
     const std::filesystem::path sample = std::filesystem::path(ZAM_SAMPLES_DIR) / "objects-8bpp.tav";
     Recorder lines;

@@ -129,7 +129,7 @@ TEST_F(Batch, FilesGivenDirectlyGoStraightUnderTheOutputFolder)
 // tav_stream_codings.cpp, tav_frame.cpp, tav_png.cpp) bind every thread to
 // the first thread's state, so TAV streams decoded on several threads fail
 // ("invalid header", "internal error") and race.
-TEST_F(Batch, DISABLED_TavStreamsOnSeveralWorkers)
+TEST_F(Batch, TavStreamsOnSeveralWorkers)
 {
     for (const char* sample : {"objects-1bpp.tav", "objects-2bpp.tav", "objects-4bpp.tav", "objects-8bpp.tav"}) {
         Copy(sample, root / "tav" / sample);
