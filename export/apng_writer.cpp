@@ -44,8 +44,9 @@ struct CompressorDeleter {
 
 class ApngWriter {
 public:
-    ApngWriter(const AnimationView& view, const Timeline& timeline, int zoom, std::FILE* out)
-        : m_view(view), m_timeline(timeline), m_zoom(zoom), m_out(out),
+    ApngWriter(const AnimationView& view, const Timeline& timeline, int zoom, std::FILE* out,
+               ExportProgress* progress)
+        : m_view(view), m_timeline(timeline), m_zoom(zoom), m_out(out), m_progress(progress),
           m_compressor(libdeflate_alloc_compressor(kDeflateLevel))
     {
     }
@@ -66,9 +67,12 @@ public:
         PutUint32(data, static_cast<std::uint32_t>(m_timeline.frames.size()));
         PutUint32(data, static_cast<std::uint32_t>(m_timeline.loopCount));
         PutChunk("acTL", data);
-        for (std::size_t step = 0; step < m_timeline.frames.size(); ++step)
+        for (std::size_t step = 0; step < m_timeline.frames.size(); ++step) {
             if (std::string failure = PutFrame(step); !failure.empty())
                 return failure;
+            if (m_progress && !m_progress->Step())
+                return kExportCancelled;
+        }
         PutChunk("IEND", {});
         return std::ferror(m_out) ? "cannot write the APNG data" : "";
     }
@@ -144,6 +148,7 @@ private:
     const Timeline& m_timeline;
     const int m_zoom;
     std::FILE* m_out;
+    ExportProgress* m_progress;
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> m_compressor;
     std::uint32_t m_sequence = 0;
 };
@@ -151,9 +156,9 @@ private:
 }  // namespace
 
 std::string ExportWriteApng(const AnimationView& view, const Timeline& timeline, int zoom,
-                            std::FILE* out)
+                            std::FILE* out, ExportProgress* progress)
 {
-    return ApngWriter(view, timeline, zoom, out).Write();
+    return ApngWriter(view, timeline, zoom, out, progress).Write();
 }
 
 }  // namespace zamexport

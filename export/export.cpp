@@ -63,7 +63,7 @@ ExportResult WriteAtomically(const std::filesystem::path& output, bool force, Wr
 }
 
 ExportResult WriteSheet(const AnimationView& view, const Timeline& timeline, const std::filesystem::path& output,
-                        const ExportOptions& options)
+                        const ExportOptions& options, ExportProgress& progress)
 {
     const std::filesystem::path json = std::filesystem::path(output).replace_extension(".json");
     AtomicFile picture, description;
@@ -71,7 +71,7 @@ ExportResult WriteSheet(const AnimationView& view, const Timeline& timeline, con
     if (!picture.Open(output, error) || !description.Open(json, error))
         return Failed(error);
     if (std::string failure = ExportWriteSheet(view, timeline, options.zoom, output.filename().string(),
-                                               picture.Stream(), description.Stream());
+                                               picture.Stream(), description.Stream(), &progress);
         !failure.empty()) {
         const int writeErrno = errno;
         for (AtomicFile* file : {&picture, &description})
@@ -91,13 +91,15 @@ ExportResult WriteSheet(const AnimationView& view, const Timeline& timeline, con
 }
 
 ExportResult WriteFrames(const AnimationView& view, const std::filesystem::path& output,
-                         const ExportOptions& options)
+                         const ExportOptions& options, ExportProgress& progress)
 {
     AtomicFolder folder;
     std::string error;
     if (!folder.Open(output, error))
         return Failed(error);
-    if (std::string failure = ExportWritePngFrames(view, options.zoom, folder.Path(), output, options.threads); !failure.empty())
+    if (std::string failure =
+            ExportWritePngFrames(view, options.zoom, folder.Path(), output, options.threads, &progress);
+        !failure.empty())
         return Failed(failure);
     const CommitResult committed = folder.Commit(options.force, error);
     return Committed(committed, output, error);
@@ -155,29 +157,37 @@ ExportResult ExportWrite(const AnimationView& view, Format format, const std::fi
     const Timeline timeline = ExportTimeline(view);
     // Animations show a repeated picture once, for the time of all its steps.
     const Timeline animation = ExportMergeRepeats(view, timeline);
+    const bool stills = format == Format::PngFrames || format == Format::Sheet;
+    ExportProgress progress(options.progress,
+                            static_cast<int>(stills ? view.frames.size() : animation.frames.size()));
     ExportResult result;
     switch (format) {
     case Format::Gif:
         result = WriteAtomically(output, options.force, [&](std::FILE* out) {
-            return ExportWriteGif(view, animation, options.zoom, out);
+            return ExportWriteGif(view, animation, options.zoom, out, &progress);
         });
         break;
     case Format::Apng:
         result = WriteAtomically(output, options.force, [&](std::FILE* out) {
-            return ExportWriteApng(view, animation, options.zoom, out);
+            return ExportWriteApng(view, animation, options.zoom, out, &progress);
         });
         break;
     case Format::Webp:
         result = WriteAtomically(output, options.force, [&](std::FILE* out) {
-            return ExportWriteWebp(view, animation, options.zoom, out);
+            return ExportWriteWebp(view, animation, options.zoom, out, &progress);
         });
         break;
     case Format::PngFrames:
-        return WriteFrames(view, output, options);
+        // Still pictures have no durations to warn of.
+        result = WriteFrames(view, output, options, progress);
+        return progress.Stopped() ? Failed(kExportCancelled) : result;
     case Format::Sheet:
-        result = WriteSheet(view, timeline, output, options);
+        result = WriteSheet(view, timeline, output, options, progress);
         break;
     }
+    // The temporary output is gone with its writer.
+    if (progress.Stopped())
+        return Failed(kExportCancelled);
     if (result.status == ExportResult::Status::Written)
         if (std::string warning = ExportZeroDelayWarning(timeline); !warning.empty())
             result.warnings.push_back(warning);

@@ -49,8 +49,9 @@ int GifCodeBits(int highest)
 
 class GifAnimationWriter {
 public:
-    GifAnimationWriter(const AnimationView& view, const Timeline& timeline, int zoom)
-        : m_view(view), m_timeline(timeline), m_zoom(zoom), m_row(static_cast<std::size_t>(view.width) * zoom)
+    GifAnimationWriter(const AnimationView& view, const Timeline& timeline, int zoom, ExportProgress* progress)
+        : m_view(view), m_timeline(timeline), m_zoom(zoom), m_progress(progress),
+          m_row(static_cast<std::size_t>(view.width) * zoom)
     {
         // The colours in use, the most frequent first.
         std::array<std::size_t, 256> counts{};
@@ -112,6 +113,8 @@ private:
                 failure = Flush(out);
             if (!failure.empty())
                 return failure;
+            if (m_progress && !m_progress->Step())
+                return kExportCancelled;
         }
         return {};
     }
@@ -240,6 +243,7 @@ private:
     const AnimationView& m_view;
     const Timeline& m_timeline;
     const int m_zoom;
+    ExportProgress* m_progress;
     std::array<std::uint8_t, 256> m_remap{};
     std::vector<int> m_colours;  // palette index of each table entry
     int m_tableSize = 4;
@@ -252,9 +256,10 @@ private:
 
 }  // namespace
 
-std::string ExportWriteGif(const AnimationView& view, const Timeline& timeline, int zoom, std::FILE* out)
+std::string ExportWriteGif(const AnimationView& view, const Timeline& timeline, int zoom, std::FILE* out,
+                           ExportProgress* progress)
 {
-    return GifAnimationWriter(view, timeline, zoom).Write(out);
+    return GifAnimationWriter(view, timeline, zoom, progress).Write(out);
 }
 
 }  // namespace zamexport

@@ -8,6 +8,7 @@
 #include <zamexport/animation_view.h>
 
 #include "timeline.h"
+#include "writers.h"
 
 namespace zamexport {
 
@@ -19,7 +20,8 @@ std::string ExportFrameFileName(int index);
 // name the files as under shownFolder.
 inline constexpr int kMaxFrameThreads = 8;
 std::string ExportWritePngFrames(const AnimationView& view, int zoom, const std::filesystem::path& folder,
-                                 const std::filesystem::path& shownFolder, int threads = 0);
+                                 const std::filesystem::path& shownFolder, int threads = 0,
+                                 ExportProgress* progress = nullptr);
 int ExportFrameThreads(int requested, int frames);
 
 // Where each frame lies on the sheet: columns chosen so that the sheet is
@@ -37,6 +39,7 @@ SheetLayout ExportSheetLayout(int frameCount, int frameWidth, int frameHeight);
 // The sheet picture onto picture; its description (naming image as the
 // sheet's file name) onto json.
 std::string ExportWriteSheet(const AnimationView& view, const Timeline& timeline, int zoom,
-                             const std::string& image, std::FILE* picture, std::FILE* json);
+                             const std::string& image, std::FILE* picture, std::FILE* json,
+                             ExportProgress* progress = nullptr);
 
 }  // namespace zamexport

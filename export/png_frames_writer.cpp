@@ -51,7 +51,8 @@ int ExportFrameThreads(int requested, int frames)
 }
 
 std::string ExportWritePngFrames(const AnimationView& view, int zoom, const std::filesystem::path& folder,
-                                 const std::filesystem::path& shownFolder, int threads)
+                                 const std::filesystem::path& shownFolder, int threads,
+                                 ExportProgress* progress)
 {
     const int count = static_cast<int>(view.frames.size());
     std::atomic<int> next{0};
@@ -60,6 +61,8 @@ std::string ExportWritePngFrames(const AnimationView& view, int zoom, const std:
     auto work = [&] {
         for (int k; (k = next++) < count;) {
             std::string why = WriteFrame(view, zoom, k, folder, shownFolder);
+            if (why.empty() && progress && !progress->Step())
+                why = kExportCancelled;
             if (!why.empty()) {
                 std::lock_guard lock(failureMutex);
                 if (failure.empty())

@@ -42,7 +42,8 @@ SheetLayout ExportSheetLayout(int frameCount, int frameWidth, int frameHeight)
 }
 
 std::string ExportWriteSheet(const AnimationView& view, const Timeline& timeline, int zoom,
-                             const std::string& image, std::FILE* picture, std::FILE* json)
+                             const std::string& image, std::FILE* picture, std::FILE* json,
+                             ExportProgress* progress)
 {
     const int count = static_cast<int>(view.frames.size());
     const SheetLayout layout = ExportSheetLayout(count, view.width * zoom, view.height * zoom);
@@ -52,12 +53,18 @@ std::string ExportWriteSheet(const AnimationView& view, const Timeline& timeline
     sheet.bits = view.bitsPerPixel;
     sheet.palette = view.palette;
     sheet.colourCount = view.colourCount;
+    bool stopped = false;
     sheet.row = [&](int y, std::uint8_t* indices) {
         const int gridRow = y / layout.frameHeight;
+        // A row of frames is done with its last pixel row. Once stopped, the
+        // rest of the sheet is left blank: libpng has no way out but the end.
+        if (progress && !stopped && y % layout.frameHeight == layout.frameHeight - 1)
+            for (int column = 0; column < layout.columns && gridRow * layout.columns + column < count; ++column)
+                stopped = stopped || !progress->Step();
         for (int column = 0; column < layout.columns; ++column) {
             std::uint8_t* out = indices + static_cast<std::size_t>(column) * layout.frameWidth;
             const int k = gridRow * layout.columns + column;
-            if (k < count)
+            if (k < count && !stopped)
                 ExportZoomRow(view.frames[k].data(), view.width, zoom, y % layout.frameHeight, 0,
                               layout.frameWidth, out);
             else
@@ -66,6 +73,8 @@ std::string ExportWriteSheet(const AnimationView& view, const Timeline& timeline
     };
     if (std::string failure = ExportWritePngImage(sheet, picture); !failure.empty())
         return failure;
+    if (stopped)
+        return kExportCancelled;
 
     const int w = layout.frameWidth, h = layout.frameHeight;
     std::string text = "{\"frames\": [\n";

@@ -30,7 +30,7 @@ std::string WebpFailure(WebPAnimEncoder* encoder, const char* what)
 }  // namespace
 
 std::string ExportWriteWebp(const AnimationView& view, const Timeline& timeline, int zoom,
-                            std::FILE* out)
+                            std::FILE* out, ExportProgress* progress)
 {
     const int width = view.width * zoom;
     const int height = view.height * zoom;
@@ -78,6 +78,8 @@ std::string ExportWriteWebp(const AnimationView& view, const Timeline& timeline,
         if (!WebPAnimEncoderAdd(encoder.get(), &picture, timestamp, &config))
             return WebpFailure(encoder.get(), "frame");
         timestamp += timeline.durationsMs[step];
+        if (progress && !progress->Step())
+            return kExportCancelled;
     }
     if (!WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr))
         return WebpFailure(encoder.get(), "end");

@@ -119,6 +119,46 @@ TEST(Outputs, PngFramesReplacedWhole)
     RemoveTestFolder(folder);
 }
 
+// Progress counts the frames up to their total; stopping it leaves nothing
+// and is told no more.
+TEST(Outputs, ProgressToldEachFrameAndStoppingLeavesNothing)
+{
+    const TestAnimation animation = MakeTestAnimation(8, 32, 16, {100, 200, 100, 300, 100, 200}, false);
+    for (Format format : kFormats) {
+        SCOPED_TRACE(zamexport::ExportFormatName(format));
+        const fs::path folder = MakeTestFolder("progress");
+        const fs::path output = folder / zamexport::ExportOutputPath("x.zam", format);
+        std::vector<std::pair<int, int>> calls;
+        zamexport::ExportOptions options;
+        options.progress = [&](int done, int total) {
+            calls.emplace_back(done, total);
+            return true;
+        };
+        ASSERT_EQ(zamexport::ExportWrite(animation.View(), format, output, options).status, Status::Written);
+        ASSERT_FALSE(calls.empty());
+        const int total = calls.front().second;
+        EXPECT_GE(total, 4);
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i], std::make_pair(static_cast<int>(i) + 1, total));
+        EXPECT_EQ(calls.back().first, total);
+
+        const fs::path other = folder / "stopped";
+        fs::create_directories(other);
+        calls.clear();
+        options.progress = [&](int done, int total) {
+            calls.emplace_back(done, total);
+            return done < 2;
+        };
+        const auto stopped = zamexport::ExportWrite(animation.View(), format,
+                                                    other / zamexport::ExportOutputPath("x.zam", format), options);
+        EXPECT_EQ(stopped.status, Status::Failed);
+        EXPECT_EQ(stopped.error, zamexport::kExportCancelled);
+        EXPECT_EQ(calls.size(), 2u);
+        EXPECT_TRUE(Listing(other).empty());
+        RemoveTestFolder(folder);
+    }
+}
+
 // A file larger than the limit fails its write as a full disk does.
 TEST(Outputs, AWriteThatFailsLeavesNothing)
 {

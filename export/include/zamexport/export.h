@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,19 @@ std::optional<Format> ExportFormatFromName(std::string_view name);
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 10;
 
+// The error of an export stopped by its progress callback.
+inline constexpr char kExportCancelled[] = "cancelled";
+
 struct ExportOptions {
     int zoom = 1;        // kMinZoom..kMaxZoom: every pixel becomes zoom x zoom
     bool force = false;  // replace outputs that exist
     int threads = 0;     // PNG frames written side by side: 0 one a core (at most 8)
+    // Told after each frame written, with the frames done and the frames to
+    // write in all (an animation's steps, which may differ a little from its
+    // frames); false stops the export, which then fails with the error
+    // kExportCancelled and leaves no output. Called on the exporting thread,
+    // or for PNG frames on its workers, one call at a time.
+    std::function<bool(int done, int total)> progress = nullptr;
 };
 
 struct ExportResult {
