@@ -1,5 +1,6 @@
 #include "doc_template.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "child_frame.h"
 #include "doc_reload.h"
 #include "platform/message_sink.h"
+#include "platform/worker_progress.h"
 #include "zam_doc.h"
 #include "zam_view.h"
 
@@ -107,6 +109,17 @@ CZAMMultiViewDoc* CMultiDocTemplate::OpenDocumentFile(const QString& path)
     DocRecord& record = *m_docs.back();
     record.document = std::make_unique<CZAMMultiViewDoc>();
     record.document->SetFrontEnd(m_pFrontEnd);
+    record.document->SetDecodeRunner([this, name = QFileInfo(pathName).fileName()](
+                                         const CZAMMultiViewDoc::DecodeJob& job) {
+        CWorkerProgress progress(m_mdiArea.window(), QApplication::applicationName(),
+                                 [name](int done, int total) {
+                                     QString text = tr("Opening %1").arg(name);
+                                     if (total > 0)
+                                         text += '\n' + tr("%1 of %2 frames decoded").arg(done).arg(total);
+                                     return text;
+                                 });
+        progress.Run(job);
+    });
     CChildFrame* frame = CreateNewFrame(record);
 
     const bool opened =
@@ -257,6 +270,11 @@ void CMultiDocTemplate::OnDirectoryChanged(const QString& directory)
 
 void CMultiDocTemplate::ReloadPending()
 {
+    // Not while a file opens or an export is written: their windows wait.
+    if (CWorkerProgress::Running()) {
+        CWorkerProgress::WhenIdle(this, [this] { ReloadPending(); });
+        return;
+    }
     const QSet<QString> pending = std::exchange(m_pendingReloads, {});
     for (const QString& path : pending) {
         if (DocRecord* record = FindRecordByPath(path))

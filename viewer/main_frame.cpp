@@ -23,6 +23,7 @@
 #include "platform/dropped_files.h"
 #include "platform/key_indicators.h"
 #include "platform/window_geometry.h"
+#include "platform/worker_progress.h"
 #include "window_chooser_dlg.h"
 #include "zam_app.h"
 #include "zam_doc.h"
@@ -604,6 +605,16 @@ void CMainFrame::OnWindowCloseAll()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // In the middle of an open or an export, that is cancelled first; the
+    // window closes once it has stopped.
+    if (CWorkerProgress* running = CWorkerProgress::Running()) {
+        m_bClosePending = true;
+        running->Cancel();
+        CWorkerProgress::WhenIdle(this, [this] { close(); });
+        event->ignore();
+        return;
+    }
+    m_bClosePending = false;
     m_app.CloseAllDocuments();
     m_app.SaveStdProfileSettings();
     QMainWindow::closeEvent(event);

@@ -60,6 +60,10 @@ public:
     // "More Windows...": every window in a chooser.
     void OnWindowMore();
 
+    // The window was asked to close while a file opened or an export ran;
+    // it closes once that has stopped.
+    bool IsClosePending() const { return m_bClosePending; }
+
     // How many windows the Window menu lists before "More Windows...".
     static constexpr int kWindowMenuEntries = 9;
 
@@ -101,4 +105,5 @@ private:
     QLabel* m_statusPanes[4] = {};
     QLabel* m_pFramePane = nullptr;
     bool m_bDocumentMenu = false;
+    bool m_bClosePending = false;
 };

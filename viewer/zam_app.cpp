@@ -15,6 +15,7 @@
 #include "doc_template.h"
 #include "main_frame.h"
 #include "platform/message_sink.h"
+#include "platform/worker_progress.h"
 #include "zam_doc.h"
 
 // The icons live in a static library, whose resources the linker keeps only
@@ -82,11 +83,20 @@ CZAMMultiViewDoc* CZAMMultiViewApp::OpenDocumentFile(const QString& path)
 
 int CZAMMultiViewApp::OpenDocumentFiles(const QStringList& paths)
 {
+    // One long thing at a time: files handed over while a file opens or an
+    // export is written (another start of the program, a drop) open after it.
+    if (CWorkerProgress::Running()) {
+        CWorkerProgress::WhenIdle(this, [this, paths] { OpenDocumentFiles(paths); });
+        return 0;
+    }
     int opened = 0;
     QList<CChildFrame*> newFrames;
     // The messages wait until every file was tried, and then name their files.
     std::vector<FileMessage> failures;
     for (const QString& path : paths) {
+        // The main window was closed while a file opened: the rest stay shut.
+        if (m_pMainFrame->IsClosePending())
+            break;
         const std::vector<CZAMMultiViewDoc*> before = m_pDocTemplate->Documents();
         RecordingMessageSink held;
         CZAMMultiViewDoc* doc = nullptr;
@@ -154,7 +164,7 @@ void CZAMMultiViewApp::OnFileOpen()
 
 void CZAMMultiViewApp::OnOpenRecentFile(int index)
 {
-    if (index < 0 || index >= m_recentFiles.Files().size())
+    if (index < 0 || index >= m_recentFiles.Files().size() || CWorkerProgress::Running())
         return;
     const QString path = m_recentFiles.Files().at(index);
     // An entry that no longer opens leaves the list.

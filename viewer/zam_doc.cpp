@@ -28,6 +28,26 @@ void DocShowMessage(void*, const char* message)
 
 const AnimationMessages kDocMessages{DocShowMessage, nullptr};
 
+// Messages that are no failure, kept while the decoding runs (perhaps on
+// another thread) and shown once it is done, in their order.
+void DocKeepMessage(void* context, const char* message)
+{
+    static_cast<std::vector<std::string>*>(context)->emplace_back(message);
+}
+
+struct DocProgressContext {
+    const CZAMMultiViewDoc::DecodeProgress* progress;
+    bool cancelled = false;
+};
+
+int DocTellProgress(void* context, int framesDecoded, int frameCount)
+{
+    auto* told = static_cast<DocProgressContext*>(context);
+    if (!(*told->progress)(framesDecoded, frameCount))
+        told->cancelled = true;
+    return told->cancelled ? 0 : 1;
+}
+
 }  // namespace
 
 CZAMMultiViewDoc::CZAMMultiViewDoc() = default;
@@ -79,19 +99,41 @@ bool CZAMMultiViewDoc::OnOpenDocument(const std::filesystem::path& path)
     m_nCompression = 0;
     m_bLoaded = false;
     m_bRepeat = false;
+    m_bCancelled = false;
     return DecodeAllFrames(path);
 }
 
 bool CZAMMultiViewDoc::DecodeAllFrames(const std::filesystem::path& path)
 {
-    AnimationSettings settings;
-    settings.options.diagnostics = DocPrintDiagnostic;
-    settings.options.messages = DocShowMessage;
-    settings.frontEnd = m_pFrontEnd;
-    settings.frameObserver = m_frameObserver;
     // The file is only read; its bytes are gone when this returns.
     AnimationCore animation;
-    animation.OpenFile(path, settings);
+    std::vector<std::string> notes;
+    bool cancelled = false;
+    const DecodeJob job = [&](const DecodeProgress& progress) {
+        AnimationSettings settings;
+        settings.options.diagnostics = DocPrintDiagnostic;
+        settings.options.messages = DocKeepMessage;
+        settings.options.messages_context = &notes;
+        DocProgressContext told{&progress};
+        if (progress) {
+            settings.options.progress = DocTellProgress;
+            settings.options.progress_context = &told;
+        }
+        settings.frontEnd = m_pFrontEnd;
+        settings.frameObserver = m_frameObserver;
+        animation.OpenFile(path, settings);
+        cancelled = told.cancelled;
+    };
+    if (m_decodeRunner)
+        m_decodeRunner(job);
+    else
+        job(nullptr);
+    for (const std::string& note : notes)
+        ShowMessage(note);
+    m_bCancelled = cancelled;
+    // The user asked for it: nothing to tell.
+    if (cancelled)
+        return false;
 
     if (animation.Message() == AnimationMessage::FileOpen) {
         ShowMessage(kFileOpenError, animation.Cause());

@@ -41,9 +41,19 @@ public:
     static constexpr long kPrepareCallLimit = ZAM_PREPARE_CALL_LIMIT;
 
     // Called once for each decoded frame with the whole zero-filled frame
-    // buffer as the decoder left it, before the frame becomes an image.
+    // buffer as the decoder left it, before the frame becomes an image. It
+    // runs where the decoding runs.
     using FrameObserver =
         std::function<void(int index, const std::uint8_t* frameBuffer, std::size_t frameBufferSize)>;
+    // Told after each frame decoded: the frames done of the frames the header
+    // declares. False cancels the open, which then fails without a message.
+    using DecodeProgress = std::function<bool(int framesDecoded, int frameCount)>;
+    // The decoding of one open, with nothing of the document's own in it:
+    // call it once, on any thread, with the progress to tell (or none).
+    using DecodeJob = std::function<void(const DecodeProgress& progress)>;
+    // Runs an open's decoding and returns once it is done. Without one, the
+    // job runs at once on the thread that opens.
+    using DecodeRunner = std::function<void(const DecodeJob& job)>;
 
     CZAMMultiViewDoc();
     virtual ~CZAMMultiViewDoc();
@@ -63,6 +73,9 @@ public:
     void SetDefaultPalette(int bitsPerPixel);
 
     void SetFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
+    void SetDecodeRunner(DecodeRunner runner) { m_decodeRunner = std::move(runner); }
+    // True after an open that its progress cancelled.
+    bool WasCancelled() const { return m_bCancelled; }
     // Null puts the decoding library back (a decoder object of each open's own).
     void SetFrontEnd(CDecoderFrontEnd* frontEnd) { m_pFrontEnd = frontEnd; }
 
@@ -102,5 +115,7 @@ private:
 
     std::string m_strTitle;
     FrameObserver m_frameObserver;
+    DecodeRunner m_decodeRunner;
+    bool m_bCancelled = false;
     CDecoderFrontEnd* m_pFrontEnd = nullptr;
 };

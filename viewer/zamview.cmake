@@ -30,6 +30,7 @@ add_library(zamview_ui STATIC
   platform/running_instance.cpp
   platform/window_geometry.cpp
   platform/window_timers.cpp
+  platform/worker_progress.cpp
   res/zamview.qrc
 )
 target_include_directories(zamview_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
