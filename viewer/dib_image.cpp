@@ -137,6 +137,24 @@ void CDibImage::SetPixelIndices(const std::uint8_t* indices)
     }
 }
 
+bool CDibImage::GetPixelIndices(std::uint8_t* indices) const
+{
+    if (!m_hDIB || !indices || (m_nBitCount != 1 && m_nBitCount != 4 && m_nBitCount != 8))
+        return false;
+    const int pixelsPerByte = 8 / m_nBitCount;
+    const int mask = (1 << m_nBitCount) - 1;
+    const std::uint8_t* rows = GetBits();
+    for (int r = 0; r < m_nHeight; ++r) {
+        const std::uint8_t* source = rows + static_cast<std::size_t>(m_nHeight - 1 - r) * m_nRowBytes;
+        std::uint8_t* target = indices + static_cast<std::size_t>(r) * m_nWidth;
+        for (int x = 0; x < m_nWidth; ++x) {
+            const int shift = 8 - m_nBitCount * (x % pixelsPerByte + 1);
+            target[x] = static_cast<std::uint8_t>((source[x / pixelsPerByte] >> shift) & mask);
+        }
+    }
+    return true;
+}
+
 std::uint8_t* CDibImage::GetBits()
 {
     return m_hDIB ? DibPixelRows(m_hDIB.get()) : nullptr;

@@ -42,6 +42,9 @@ public:
     // 8), leftmost pixel in the most significant bits, the padding left 0.
     // Does nothing without a block or at another bit count.
     void SetPixelIndices(const std::uint8_t* indices);
+    // The picture back as width x height palette indices, rows top row
+    // first. False (indices untouched) without a block or at another bit count.
+    bool GetPixelIndices(std::uint8_t* indices) const;
 
     // The first stored pixel row (the bottom row of the picture), or null.
     std::uint8_t* GetBits();

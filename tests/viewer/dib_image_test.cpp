@@ -36,8 +36,9 @@ TEST(DibImage, RowBytesArePaddedToFourBytes)
     }
 }
 
-// One index a pixel, top row first, packed into stored rows, bottom row first.
-TEST(DibImage, PixelIndicesBecomeStoredRows)
+// One index a pixel, top row first, packed into stored rows, bottom row
+// first, and read back the same (what an export takes of a frame).
+TEST(DibImage, PixelIndicesBecomeStoredRowsAndBack)
 {
     struct Case {
         int width, height, bitCount;
@@ -56,7 +57,14 @@ TEST(DibImage, PixelIndicesBecomeStoredRows)
         image.SetPixelIndices(c.indices.data());
 
         EXPECT_EQ(std::vector<std::uint8_t>(image.GetBits(), image.GetBits() + c.rows.size()), c.rows);
+        std::vector<std::uint8_t> back(c.indices.size(), 0xEE);
+        ASSERT_TRUE(image.GetPixelIndices(back.data()));
+        EXPECT_EQ(back, c.indices);
     }
+    CDibImage empty;
+    std::uint8_t untouched = 7;
+    EXPECT_FALSE(empty.GetPixelIndices(&untouched));
+    EXPECT_EQ(untouched, 7);
 }
 
 TEST(DibImage, BlockLayoutOfA16By16FourBitImage)

@@ -8,8 +8,13 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <regex>
+#include <thread>
 
+#include <zamdecoder/zamanimation.h>
+
+#include "doc_export.h"
 #include "doc_test_support.h"
 #include "platform/message_sink.h"
 #include "zam_doc.h"
@@ -283,6 +288,121 @@ TEST_F(DocumentOnFiles, ReadOnlyFileOpensAndStaysUntouched)
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(statAfter.st_mtim.tv_sec, statBefore.st_mtim.tv_sec);
     EXPECT_EQ(statAfter.st_mtim.tv_nsec, statBefore.st_mtim.tv_nsec);
+}
+
+// Keeps each message with the thread that showed it.
+class ThreadNotingSink final : public MessageSink {
+public:
+    void ShowMessage(std::string_view text, std::string_view) override
+    {
+        std::lock_guard lock(mutex);
+        shown.emplace_back(std::string(text), std::this_thread::get_id());
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> shown;
+};
+
+// The viewer decodes on a worker thread: the document hands its runner the
+// decoding alone, shows its messages on the opening thread once the job is
+// done, and fails without a word when the progress cancels.
+TEST(DocumentDecodeRunner, DecodesWhereTheRunnerSaysAndCancelsThroughItsProgress)
+{
+    TempDir current;
+    // A 4-bit stream reads 16gray.pal: a bad one is said as the document says it.
+    WriteBytes(current / "16gray.pal", {'B', 'A', 'D', '\n'});
+    doctest_support::ScopedCurrentDir cd(current.path());
+    const std::filesystem::path sample = std::filesystem::path(ZAM_SAMPLES_DIR) / "objects-4bpp.tav";
+    CZAMMultiViewDoc direct;
+    ASSERT_TRUE(Open(direct, sample).ok);
+    ASSERT_GE(direct.m_nFrameCount, 3);
+
+    for (int cancelAt : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "cancelled at " << cancelAt);
+        CZAMMultiViewDoc document;
+        std::vector<std::pair<int, int>> told;
+        std::thread::id worker;
+        int runs = 0;
+        document.SetDecodeRunner([&](const CZAMMultiViewDoc::DecodeJob& job) {
+            ++runs;
+            std::thread thread([&] {
+                worker = std::this_thread::get_id();
+                job([&](int done, int total) {
+                    told.emplace_back(done, total);
+                    return done != cancelAt;
+                });
+            });
+            thread.join();
+        });
+        std::vector<std::thread::id> observedOn;
+        document.SetFrameObserver([&](int, const std::uint8_t*, std::size_t) {
+            observedOn.push_back(std::this_thread::get_id());
+        });
+        ThreadNotingSink sink;
+        const ScopedMessageSink scope(sink);
+
+        const bool ok = document.OnOpenDocument(sample);
+
+        EXPECT_EQ(runs, 1);
+        ASSERT_FALSE(observedOn.empty());
+        EXPECT_EQ(observedOn.front(), worker);
+        ASSERT_EQ(sink.shown.size(), 1u);
+        EXPECT_EQ(sink.shown[0].first, "Invalidate palette format!");
+        EXPECT_EQ(sink.shown[0].second, std::this_thread::get_id());
+        const int frames = direct.m_nFrameCount;
+        if (cancelAt == 0) {
+            ASSERT_TRUE(ok);
+            EXPECT_FALSE(document.WasCancelled());
+            ASSERT_EQ(told.size(), static_cast<std::size_t>(frames));
+            for (int i = 0; i < frames; ++i)
+                EXPECT_EQ(told[i], std::make_pair(i + 1, frames));
+            ASSERT_EQ(document.m_frames.size(), direct.m_frames.size());
+            for (std::size_t i = 0; i < direct.m_frames.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(document.m_frames[i]->GetBlock(), direct.m_frames[i]->GetBlock(),
+                                         direct.m_frames[i]->GetBlockSize()));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(document.WasCancelled());
+            EXPECT_EQ(told.size(), 2u);
+            EXPECT_FALSE(document.m_bLoaded);
+            EXPECT_TRUE(document.m_frames.empty());
+        }
+    }
+}
+
+// What an export takes of a document is what the animation library gives
+// for the same file: frames, colours, durations and the play rule.
+TEST(DocumentOnSamples, ExportViewIsTheLibrarysViewOfTheFile)
+{
+    for (const char* name : {"walk.zam", "greys.zam", "once.zam", "objects-1bpp.tav", "objects-2bpp.tav",
+                             "objects-4bpp.tav", "objects-8bpp.tav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(ZAM_SAMPLES_DIR) + "/" + name;
+        CZAMMultiViewDoc document;
+        ASSERT_TRUE(Open(document, path).ok);
+        const CDocExportAnimation exported(document);
+        const zamexport::AnimationView ours = exported.View();
+
+        zam_animation* animation = zam_animation_open_file(path.c_str(), nullptr);
+        ASSERT_EQ(zam_animation_status(animation), ZAM_OK);
+        const zamexport::AnimationView library = zamexport::ExportViewOf(animation);
+        EXPECT_EQ(ours.width, library.width);
+        EXPECT_EQ(ours.height, library.height);
+        EXPECT_EQ(ours.bitsPerPixel, library.bitsPerPixel);
+        ASSERT_EQ(ours.colourCount, library.colourCount);
+        EXPECT_TRUE(std::equal(ours.palette.begin(), ours.palette.begin() + 3 * ours.colourCount,
+                               library.palette.begin()));
+        EXPECT_EQ(ours.durationsMs, library.durationsMs);
+        EXPECT_EQ(ours.loop, library.loop);
+        ASSERT_EQ(ours.frames.size(), library.frames.size());
+        for (std::size_t k = 0; k < ours.frames.size(); ++k)
+            EXPECT_TRUE(std::equal(ours.frames[k].begin(), ours.frames[k].end(), library.frames[k].begin(),
+                                   library.frames[k].end()))
+                << "frame " << k;
+        EXPECT_EQ(zamexport::ExportCheckView(ours), "");
+        zam_animation_free(animation);
+    }
+    CZAMMultiViewDoc unloaded;
+    EXPECT_EQ(CDocExportAnimation(unloaded).FrameCount(), 0);
 }
 
 TEST(DocumentOnSamples, EverySampleOpens)
