@@ -7,7 +7,8 @@ enum ViewerCommand : int {
     ID_ZOOM_IN = 32773,
     ID_ZOOM_OUT = 32774,
     ID_ZAM_INFO = 32775,
-    // Added beside the original commands: playback, the window chooser, quitting by key.
+    // Added beside the original commands: playback, the window chooser, quitting by
+    // key, exporting.
     ID_PLAY_PAUSE = 32780,
     ID_PLAY_AGAIN = 32781,
     ID_STEP_FORWARD = 32782,
@@ -19,6 +20,7 @@ enum ViewerCommand : int {
     ID_SPEED_NORMAL = 32788,
     ID_WINDOW_MORE = 32789,
     ID_APP_QUIT = 32790,
+    ID_FILE_EXPORT = 32791,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

@@ -19,6 +19,7 @@
 #include "child_frame.h"
 #include "commands.h"
 #include "doc_template.h"
+#include "export_command.h"
 #include "platform/app_settings.h"
 #include "platform/dropped_files.h"
 #include "platform/key_indicators.h"
@@ -105,6 +106,12 @@ void CMainFrame::CreateActions()
     addAction(save);
     connect(save, &QAction::triggered, &m_app, &CZAMMultiViewApp::OnFileSave);
     addAction(open);
+
+    QAction* exportAnimation =
+        MakeAction(ID_FILE_EXPORT, "ID_FILE_EXPORT", tr("&Export Animation...\tCtrl+E"),
+                   tr("Write the animation as GIF, APNG, WebP, PNG frames or a sprite sheet"));
+    exportAnimation->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(exportAnimation, &QAction::triggered, this, &CMainFrame::OnFileExport);
 
     connect(MakeAction(ID_ZAM_INFO, "ID_ZAM_INFO", tr("ZAM Information"),
                        tr("Show the properties of the animation")),
@@ -266,6 +273,7 @@ void CMainFrame::CreateMenus()
     file->addAction(CommandAction(ID_FILE_CLOSE));
     file->addSeparator();
     file->addAction(CommandAction(ID_ZAM_INFO));
+    file->addAction(CommandAction(ID_FILE_EXPORT));
     file->addSeparator();
     recentPlaceholder(file);
     file->addSeparator();
@@ -568,6 +576,21 @@ void CMainFrame::OnWindowMore()
     // A window may have closed while the chooser was up.
     if (chosen >= 0 && chosen < frames.size() && LiveFrames().contains(frames[chosen]))
         m_pMdiArea->setActiveSubWindow(frames[chosen]);
+}
+
+void CMainFrame::OnFileExport()
+{
+    CZAMMultiView* view = GetActiveView();
+    CZAMMultiViewDoc* doc = GetActiveDocument();
+    if (!view || !doc || !view->HasFrames() || CWorkerProgress::Running())
+        return;
+    const CExportOutcome outcome = ExportAnimation(*this, *doc, m_app.Template().PathName(*doc), view->m_nZoom);
+    if (!outcome.written)
+        return;
+    QString text = tr("Exported to %1").arg(QDir::toNativeSeparators(outcome.output));
+    for (const QString& warning : outcome.warnings)
+        text += QStringLiteral(" (") + warning + QStringLiteral(")");
+    statusBar()->showMessage(text, kExportNoticeMs);
 }
 
 void CMainFrame::OnWindowNew()

@@ -52,6 +52,8 @@ public:
     // caption's height, each at its own size.
     void CascadeFrames(const QList<CChildFrame*>& frames);
 
+    // File > Export Animation...
+    void OnFileExport();
     void OnWindowNew();
     // Window > Cascade: overlapping, each window at its picture times its zoom.
     void OnWindowCascade();
@@ -63,6 +65,9 @@ public:
     // The window was asked to close while a file opened or an export ran;
     // it closes once that has stopped.
     bool IsClosePending() const { return m_bClosePending; }
+
+    // How long the status bar says where an export went.
+    static constexpr int kExportNoticeMs = 10000;
 
     // How many windows the Window menu lists before "More Windows...".
     static constexpr int kWindowMenuEntries = 9;

@@ -16,6 +16,8 @@ add_library(zamview_ui STATIC
   child_frame.cpp
   doc_reload.cpp
   doc_template.cpp
+  export_command.cpp
+  export_dlg.cpp
   info_dlg.cpp
   main_frame.cpp
   zam_app.cpp

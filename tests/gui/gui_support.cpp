@@ -6,7 +6,10 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QSettings>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -19,6 +22,7 @@
 #include "doc_template.h"
 #include "main_frame.h"
 #include "platform/app_settings.h"
+#include "platform/worker_progress.h"
 #include "zam_app.h"
 #include "zam_doc.h"
 #include "zam_view.h"
@@ -153,6 +157,59 @@ void ModalAnswer::timerEvent(QTimerEvent* event)
         dialog->reject();
     else
         modal->close();
+}
+
+ModalScript::ModalScript(std::vector<std::function<void(QWidget&)>> steps)
+    : m_steps(std::move(steps)), m_timer(startTimer(10))
+{
+}
+
+void ModalScript::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_pAnswered || !modal->isVisible() || done >= static_cast<int>(m_steps.size()))
+        return;
+    m_pAnswered = modal;
+    modal->installEventFilter(this);
+    m_steps[done++](*modal);
+}
+
+bool ModalScript::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shown again later, it is a window to answer again.
+    if (watched == m_pAnswered && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy)) {
+        m_pAnswered->removeEventFilter(this);
+        m_pAnswered = nullptr;
+    }
+    return false;
+}
+
+ProgressWatch::ProgressWatch(std::function<void(CProgressDlg&)> whileUp) : m_whileUp(std::move(whileUp))
+{
+    qApp->installEventFilter(this);
+}
+
+ProgressWatch::~ProgressWatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ProgressWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* dialog = qobject_cast<CProgressDlg*>(watched);
+    if (!dialog)
+        return false;
+    if (event->type() == QEvent::Show && ++shown == 1) {
+        firstText = dialog->Text().text();
+        firstMaximum = dialog->Bar().maximum();
+        if (m_whileUp)
+            QTimer::singleShot(0, dialog, [this, dialog] { m_whileUp(*dialog); });
+    }
+    if (event->type() == QEvent::Paint)
+        highestValue = std::max(highestValue, dialog->Bar().value());
+    return false;
 }
 
 ViewerTest::ViewerTest(bool keepSettings)

@@ -22,6 +22,7 @@
 #include "zam_v1_writer.h"
 
 class CChildFrame;
+class CProgressDlg;
 class CZAMMultiView;
 class CZAMMultiViewApp;
 class CZAMMultiViewDoc;
@@ -103,6 +104,44 @@ protected:
 private:
     std::function<void(QWidget&)> m_inspect;
     int m_timer;
+};
+
+// Runs steps on the modal windows that come up, one step each, in order:
+// a step answers its window (or leaves it to close on its own); the next
+// step waits for the next window, or for the same one shown again.
+class ModalScript final : public QObject {
+public:
+    explicit ModalScript(std::vector<std::function<void(QWidget&)>> steps);
+    // Steps that ran.
+    int done = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::function<void(QWidget&)>> m_steps;
+    QWidget* m_pAnswered = nullptr;  // until it is gone
+    int m_timer;
+};
+
+// Sees every progress dialog that shows; whileUp runs once, from the event
+// loop, while the first one is up.
+class ProgressWatch final : public QObject {
+public:
+    explicit ProgressWatch(std::function<void(CProgressDlg&)> whileUp = {});
+    ~ProgressWatch() override;
+
+    int shown = 0;
+    QString firstText;
+    int firstMaximum = -1;
+    int highestValue = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(CProgressDlg&)> m_whileUp;
 };
 
 // A scratch directory and a viewer started in it, with every message recorded.

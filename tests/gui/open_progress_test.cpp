@@ -28,45 +28,10 @@
 namespace {
 
 using guitest::FlushEvents;
+using guitest::ProgressWatch;
 using guitest::QPath;
 using guitest::RandomPicture;
 using guitest::V1Animation;
-
-// Sees every progress dialog that shows; whileUp runs once, from the event
-// loop, while the first one is up.
-class ProgressWatch final : public QObject {
-public:
-    explicit ProgressWatch(std::function<void(CProgressDlg&)> whileUp = {}) : m_whileUp(std::move(whileUp))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~ProgressWatch() override { qApp->removeEventFilter(this); }
-
-    int shown = 0;
-    QString firstText;
-    int firstMaximum = -1;
-    int highestValue = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<CProgressDlg*>(watched);
-        if (!dialog)
-            return false;
-        if (event->type() == QEvent::Show && ++shown == 1) {
-            firstText = dialog->Text().text();
-            firstMaximum = dialog->Bar().maximum();
-            if (m_whileUp)
-                QTimer::singleShot(0, dialog, [this, dialog] { m_whileUp(*dialog); });
-        }
-        if (event->type() == QEvent::Paint)
-            highestValue = std::max(highestValue, dialog->Bar().value());
-        return false;
-    }
-
-private:
-    std::function<void(CProgressDlg&)> m_whileUp;
-};
 
 class OpenProgressTest : public testing::Test, public guitest::ViewerTest {
 protected:

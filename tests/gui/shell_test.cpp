@@ -108,7 +108,8 @@ TEST_F(ShellTest, ADocumentWindowShowsTheDocumentMenus)
     EXPECT_TRUE(Main().IsDocumentMenuShown());
     const QString recent = App().RecentFiles().MenuText(0, QDir::currentPath());
     EXPECT_EQ(MenuBarText(*Main().menuBar()),
-              "&File[&Open...\tCtrl+O|&Close|-|ZAM Information|-|" + recent + "|-|E&xit] "
+              "&File[&Open...\tCtrl+O|&Close|-|ZAM Information|&Export Animation...\tCtrl+E|-|" + recent +
+              "|-|E&xit] "
               "&Edit[&Copy Frame] &Zoom[Zoom In\t(+)|Zoom Out\t(-)] "
               "&Playback[&Pause|Play &Again|-|Step &Forward|Step &Back|F&irst Frame|&Last Frame|-|"
               "&Slower|Fas&ter|&Normal Speed] "

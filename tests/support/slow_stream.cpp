@@ -1,6 +1,7 @@
 #include "slow_stream.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 namespace zamtest {
@@ -52,6 +53,32 @@ TavBytes TavThickPolylineStream(int frames, int penWidth, int delayMs)
         // Narrower pens last, so that the wide strokes below still show.
         for (int line = 0; line < lines; ++line)
             commands.push_back(TavSlowFrame(frame, line, std::max(1, penWidth * (lines - line) / lines)));
+        writer.Frame(frame % 256, commands);
+    }
+    return writer.End().Bytes();
+}
+
+TavBytes TavNoiseStream(int frames)
+{
+    if (frames < 1 || frames > 128)
+        throw std::invalid_argument("noise stream: 1..128 frames");
+    constexpr int kTile = kSlowStreamSize / 2;
+    TavWriter writer;
+    writer.Header(TavJoin({TavImageRecord(kSlowStreamSize, kSlowStreamSize, 8, 0), TavFramesRecord(frames),
+                           TavDelaysRecord(100), TavPaletteRecord(1, TavSlowPalette())}));
+    std::mt19937 random(1);
+    TavBytes noise(static_cast<std::size_t>(kTile) * kTile);
+    for (std::uint8_t& pixel : noise)
+        pixel = static_cast<std::uint8_t>(random() & 0xFF);
+    writer.RangeObject({.index = 0, .width = kTile, .height = kTile}, noise);
+    for (int frame = 0; frame < frames; ++frame) {
+        std::vector<TavBytes> commands;
+        for (int quarter = 0; quarter < 4; ++quarter)
+            commands.push_back(TavPlaceCommand({.object = 0,
+                                                .x = quarter % 2 * kTile - frame % 8,
+                                                .y = quarter / 2 * kTile,
+                                                .mirrorHorizontal = ((frame + quarter) & 1) != 0,
+                                                .flipVertical = ((frame + quarter) & 2) != 0}));
         writer.Frame(frame % 256, commands);
     }
     return writer.End().Bytes();
