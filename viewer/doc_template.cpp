@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -105,6 +106,8 @@ CZAMMultiViewDoc* CMultiDocTemplate::OpenDocumentFile(const QString& path)
         return open->document.get();
     }
 
+    // A failed open gives the activation back to the window that had it.
+    const QPointer<QMdiSubWindow> wasActive = m_mdiArea.currentSubWindow();
     m_docs.push_back(std::make_unique<DocRecord>());
     DocRecord& record = *m_docs.back();
     record.document = std::make_unique<CZAMMultiViewDoc>();
@@ -128,6 +131,8 @@ CZAMMultiViewDoc* CMultiDocTemplate::OpenDocumentFile(const QString& path)
             : record.document->OnOpenDocument(QFile::encodeName(pathName).toStdString());
     if (!opened) {
         CloseRecord(record);
+        if (wasActive)
+            m_mdiArea.setActiveSubWindow(wasActive);
         return nullptr;
     }
     if (!pathName.isEmpty()) {

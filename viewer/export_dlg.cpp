@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -60,11 +61,14 @@ CExportDlg::CExportDlg(const QString& documentPath, int zoom, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(tr("&Format:"), m_pFormat);
     form->addRow(tr("&Zoom:"), m_pZoom);
-    form->addRow(tr("&Save as:"), output);
+    auto* outputLabel = new QLabel(tr("&Save as:"), this);
+    outputLabel->setBuddy(m_pOutput);
+    form->addRow(outputLabel, output);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     m_pExport = buttons->addButton(tr("&Export"), QDialogButtonBox::AcceptRole);
     m_pExport->setDefault(true);
+    m_pFormat->setFocus();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

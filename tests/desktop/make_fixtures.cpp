@@ -1,11 +1,25 @@
-// Writes the desktop tests' own animation beside the samples: a looping
+// Writes the desktop tests' own animations beside the samples: a looping
 // version-2 file whose second frame has delay 0, which the viewer never
-// leaves.
+// leaves, and a stream that takes seconds to open.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "slow_stream.h"
 #include "zam_v2_writer.h"
+
+namespace {
+
+bool WriteFixture(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,8 +35,8 @@ int main(int argc, char** argv)
     for (int f = 0; f < 3; ++f)
         file.frames.push_back({.placements = {{.image = f + 1, .layer = 0, .x = 8 * f, .y = 4}},
                                .delay = delays[f]});
-    const std::vector<std::uint8_t> bytes = ZamV2Write(file);
-    std::ofstream out(std::string(argv[1]) + "/stays.zam", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out ? 0 : 1;
+    const std::string dir = argv[1];
+    const bool written = WriteFixture(dir + "/stays.zam", ZamV2Write(file)) &&
+                         WriteFixture(dir + "/slow.tav", TavThickPolylineStream(128));
+    return written ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 # its own session bus, driven by xdotool as a user's keyboard would drive it;
 # what it shows is compared, pixel for pixel, with zamtool's frames.
 #
-#   zamview_desktop_test.sh ZAMVIEW ZAMTOOL SAMPLES OUTDIR
+#   zamview_desktop_test.sh ZAMVIEW ZAMTOOL SAMPLES OUTDIR FIXTURES
 #
 # The screenshots stay in OUTDIR for whoever wants to look at them.
 set -euo pipefail
@@ -14,7 +14,7 @@ if [ -z "${ZAM_DESKTOP_INNER:-}" ]; then
     dbus-run-session -- "$0" "$@"
 fi
 
-zamview=$1 zamtool=$2 samples=$3 out=$4
+zamview=$1 zamtool=$2 samples=$3 out=$4 fixtures=$5
 here=$(cd "$(dirname "$0")" && pwd)
 find_frame=("/usr/bin/python3" "$here/find_frame.py")
 rm -rf "$out" && mkdir -p "$out"
@@ -124,5 +124,53 @@ for name in layers greys; do
   dx=$((px - wx)) dy=$((py - wy))
   [ "$dx" -ne 0 ] && [ "$dx" -eq "$dy" ] || fail "$name is at $px,$py; walk.zam at $wx,$wy"
 done
+
+# The first visible window whose name matches, waited for up to 5 s.
+window_named() {
+  local id=
+  for _ in $(seq 50); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+step "File > Export Animation... (Ctrl+E) writes greys.zam as a GIF at zoom 2"
+xdotool key --window "$main" ctrl+e
+dialog=$(window_named '^Export Animation$')
+[ -n "$dialog" ] || { shot no-export-dialog > /dev/null; fail "no export dialog"; }
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+shot export-dialog > /dev/null
+# The format first (Animated GIF), Tab to the zoom, Tab to the name, Return exports.
+xdotool key Tab
+xdotool type 2
+xdotool key Tab
+xdotool type "$out/exported.gif"
+shot export-filled > /dev/null
+xdotool key Return
+timeout 10 bash -c "until [ -s '$out/exported.gif' ]; do sleep 0.1; done" ||
+  { shot no-export > /dev/null; fail "nothing written to exported.gif"; }
+sleep 0.3
+/usr/bin/python3 "$here/compare_export.py" "$out/exported.gif" 2 "$out/frames-greys"/frame-*.png ||
+  fail "exported.gif does not play as zamtool's frames of greys.zam"
+[ -z "$(ls -A "$out" | grep '^\.' || true)" ] || fail "a temporary file was left: $(ls -A "$out" | grep '^\.')"
+
+step "a stream that takes seconds to open shows its progress; Escape cancels it"
+cp "$fixtures/slow.tav" "$out/slow.tav"
+timeout 15 "$zamview" "$out/slow.tav" || fail "handing slow.tav over ended with status $?"
+progress=$(window_named '^ZAMMultiView$')
+[ -n "$progress" ] || { shot no-progress > /dev/null; fail "no progress dialog for slow.tav"; }
+sleep 0.7
+shot opening-slow > /dev/null
+xdotool windowactivate --sync "$progress" 2>/dev/null || true
+xdotool key Escape
+timeout 10 bash -c "while xdotool search --onlyvisible --name '^ZAMMultiView\$' | grep -q .; do sleep 0.1; done" ||
+  { shot progress-stays > /dev/null; fail "the progress dialog stayed after Escape"; }
+sleep 0.3
+shot cancelled > /dev/null
+! xdotool getwindowname "$main" | grep -q 'slow.tav' || fail "slow.tav opened although cancelled"
+xdotool getwindowname "$main" | grep -q 'greys.zam' || fail "the window active before is no longer ($(xdotool getwindowname "$main"))"
+kill -0 "${pids[1]}" || fail "the viewer is gone"
 
 echo "PASS"

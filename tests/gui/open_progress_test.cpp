@@ -53,6 +53,8 @@ protected:
 
 TEST_F(OpenProgressTest, ASlowOpenShowsFramesDecodedAndCancelLeavesNothing)
 {
+    const auto first = Put("first.zam", V1Animation({RandomPicture(3, 1, 5)}, 1));
+    ASSERT_EQ(App().OpenDocumentFiles({QPath(first)}), 1);
     CZAMMultiView& other = Playing();
     int ticks = 0;
     QObject::connect(&other, &CZAMMultiView::playbackChanged, [&] { ++ticks; });
@@ -79,9 +81,12 @@ TEST_F(OpenProgressTest, ASlowOpenShowsFramesDecodedAndCancelLeavesNothing)
     EXPECT_GE(ticksBeforeDialog, 3);
     // Cancelled: no message, no document, no window, no dialog left.
     EXPECT_TRUE(messages.Messages().empty());
-    EXPECT_EQ(App().Template().DocumentCount(), 1);
-    EXPECT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(App().Template().DocumentCount(), 2);
+    EXPECT_EQ(Frames().size(), 2u);
     EXPECT_EQ(CWorkerProgress::Running(), nullptr);
+    // The window that was active before stays active.
+    FlushEvents();
+    EXPECT_EQ(&ActiveView(), &other);
     FlushEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(App().RecentFiles().Files().filter("slow.tav").isEmpty());

@@ -40,6 +40,8 @@ CProgressDlg::CProgressDlg(QWidget* parent)
     layout->addWidget(m_pText);
     layout->addWidget(m_pBar);
     layout->addWidget(buttons);
+    // As big as its contents, no bigger: nothing to resize or maximise.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     SetProgress(QString(), 0, 0);
 }
 
