@@ -81,13 +81,32 @@ std::int32_t TavBlit4Key(const std::uint8_t* pixels, std::uint8_t* destination, 
     return 0;
 }
 
-std::int32_t TavBlit8(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
-                      std::int32_t H, const TavPlacement* placement, const TavObject* object,
-                      const TavRect* clip, std::int32_t /*depth*/) {
+namespace {
+
+std::int32_t TavBlit8With(const TavBlitMembers& opaque, const TavBlitMembers& keyed,
+                          const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                          std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                          const TavRect* clip) {
     TavBlitArgs args;
     if (TavBlitPrepare(pixels, destination, W, H, placement, object, clip, 8, &args)) {
-        const TavBlitMembers& family = placement->mode == TavPlaceKeyed ? tavBlit8KeyMembers : tavBlit8Members;
+        const TavBlitMembers& family = placement->mode == TavPlaceKeyed ? keyed : opaque;
         family[static_cast<std::size_t>(TavBlitOptions(*placement))](args);
     }
     return 0;
+}
+
+}  // namespace
+
+std::int32_t TavBlit8(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                      std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                      const TavRect* clip, std::int32_t /*depth*/) {
+    return TavBlit8With(tavBlit8Members, tavBlit8KeyMembers, pixels, destination, W, H, placement,
+                        object, clip);
+}
+
+std::int32_t TavBlit8Reference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                               std::int32_t H, const TavPlacement* placement,
+                               const TavObject* object, const TavRect* clip) {
+    return TavBlit8With(tavBlit8ReferenceMembers, tavBlit8KeyReferenceMembers, pixels, destination,
+                        W, H, placement, object, clip);
 }
