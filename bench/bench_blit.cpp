@@ -1,9 +1,12 @@
 // The depth-8 blits against memcpy of the same destination rows, in a 256 x 256
 // frame: an object of side n placed whole, drawn opaquely and with key
 // transparency (about a quarter of its pixels equal the key); scaled 1:1, 2x
-// (n = 128 fills the frame) and 0.5x (n = 256 fills a quarter).
+// (n = 128 fills the frame) and 0.5x (n = 256 fills a quarter); turned by
+// 30 degrees and by a quarter turn about its centre, with the whole frame as
+// the clip (the memcpy anchor copies the object's n rows).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -30,7 +33,8 @@ struct BenchScene {
     int outSide;  // the side of the drawn square
 
     // inverse: the Q8 inverse scale (0 when not scaled).
-    BenchScene(int side, int mode, int inverse) {
+    // angle: 1/256 of a turn.
+    BenchScene(int side, int mode, int inverse, int angle = 0) {
         std::mt19937 rng(static_cast<std::uint32_t>(side));
         pixels.resize(static_cast<std::size_t>(side) * side);
         for (auto& p : pixels) p = (rng() % 4 == 0) ? kKey : static_cast<std::uint8_t>(1 + rng() % 255);
@@ -48,11 +52,21 @@ struct BenchScene {
         placement.x = outSide < kFrame ? (kFrame - outSide) / 2 + 1 : 0;
         placement.y = (kFrame - outSide) / 2;
         clip = {placement.x, placement.y, placement.x + outSide - 1, placement.y + outSide - 1};
+        if (angle != 0) {
+            // The anchor is the object's origin after the turn, about the frame's centre.
+            const double turn = 2.0 * 3.14159265358979323846 * angle / 256.0;
+            const double c = std::cos(turn), s = std::sin(turn), half = side / 2.0;
+            placement.rotated = 1;
+            placement.angle = static_cast<std::uint8_t>(angle);
+            placement.x = static_cast<int>(std::lround(kFrame / 2.0 - (c * half - s * half)));
+            placement.y = static_cast<int>(std::lround(kFrame / 2.0 - (s * half + c * half)));
+            clip = {0, 0, kFrame - 1, kFrame - 1};
+        }
     }
 };
 
-void BenchOurs(benchmark::State& state, int side, int mode, int inverse) {
-    BenchScene s(side, mode, inverse);
+void BenchOurs(benchmark::State& state, int side, int mode, int inverse, int angle) {
+    BenchScene s(side, mode, inverse, angle);
     for (auto _ : state) {
         TavBlit8(s.pixels.data(), s.frame.data(), kFrame, kFrame, &s.placement, &s.object, &s.clip, 8);
         benchmark::ClobberMemory();
@@ -61,22 +75,22 @@ void BenchOurs(benchmark::State& state, int side, int mode, int inverse) {
 }
 
 // memcpy of the rows the blit writes, from a source of the same size.
-void BenchMemcpy(benchmark::State& state, int side, int mode, int inverse) {
-    BenchScene s(side, mode, inverse);
+void BenchMemcpy(benchmark::State& state, int side, int mode, int inverse, int angle) {
+    BenchScene s(side, mode, inverse, angle);
     const Bytes source(static_cast<std::size_t>(s.outSide) * s.outSide, 0x33);
     for (auto _ : state) {
         for (int v = 0; v < s.outSide; ++v)
-            std::memcpy(s.frame.data() + (s.placement.y + v) * kFrame + s.placement.x,
+            std::memcpy(s.frame.data() + (s.clip.top + v) * kFrame + s.clip.left,
                         source.data() + v * s.outSide, static_cast<std::size_t>(s.outSide));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * s.outSide * s.outSide);
 }
 
-void Register(const std::string& name, int side, int mode, int inverse) {
+void Register(const std::string& name, int side, int mode, int inverse, int angle = 0) {
     const std::string base = "blit/" + name + "/" + std::to_string(side) + "/";
-    benchmark::RegisterBenchmark((base + "ours").c_str(), BenchOurs, side, mode, inverse);
-    benchmark::RegisterBenchmark((base + "memcpy").c_str(), BenchMemcpy, side, mode, inverse);
+    benchmark::RegisterBenchmark((base + "ours").c_str(), BenchOurs, side, mode, inverse, angle);
+    benchmark::RegisterBenchmark((base + "memcpy").c_str(), BenchMemcpy, side, mode, inverse, angle);
 }
 
 }  // namespace
@@ -90,6 +104,8 @@ int main(int argc, char** argv) {
     Register("scaled-2x", 128, TavPlaceCopy, 128);
     Register("scaled-half", 256, TavPlaceCopy, 512);
     Register("scaled-2x-keyed", 128, TavPlaceKeyed, 128);
+    Register("rotated-30", 32, TavPlaceCopy, 0, 21);  // 21/256 of a turn: 29.5 degrees
+    Register("rotated-90", 128, TavPlaceCopy, 0, 64);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

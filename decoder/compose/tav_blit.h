@@ -47,8 +47,15 @@ std::int32_t TavBlit8(const std::uint8_t* pixels, std::uint8_t* destination, std
                       std::int32_t H, const TavPlacement* placement, const TavObject* object,
                       const TavRect* clip, std::int32_t depth);
 
-// TavBlit8 with every member in its pixel-by-pixel form: the reference the
-// faster rows of TavBlit8 are checked against in the tests.
+// The dispatchers with every member in its pixel-by-pixel form (rotated rows
+// walk the whole clip): the references the faster rows are checked against
+// in the tests.
+std::int32_t TavBlitPackedReference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                                    std::int32_t H, const TavPlacement* placement,
+                                    const TavObject* object, const TavRect* clip, std::int32_t depth);
+std::int32_t TavBlit4KeyReference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                                  std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                                  const TavRect* clip);
 std::int32_t TavBlit8Reference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
                                std::int32_t H, const TavPlacement* placement,
                                const TavObject* object, const TavRect* clip);

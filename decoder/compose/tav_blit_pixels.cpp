@@ -6,6 +6,7 @@
 // (scaled) or the two rotation accumulators by C and -S (pre-multiplied by fx
 // and fy when also scaled, in 64 bits since fx reaches 65536), per row the
 // scaled source row by fy; every step equals the closed form exactly.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -74,34 +75,106 @@ void TavBlit8KeyRun(const std::uint8_t* run, std::uint8_t* out, int count, unsig
     }
 }
 
-template <int D, bool Key, bool Scale, bool MirH, bool FlipV>
+// floor(n / d) for d > 0.
+std::int64_t TavFloorDiv(std::int64_t n, std::int64_t d) {
+    const std::int64_t q = n / d;
+    return q - ((n % d != 0 && n < 0) ? 1 : 0);
+}
+
+// floor((n0 + k i) / d) for i = 0, 1, 2...: the quotient and remainder are
+// stepped, so a row costs no division.
+struct TavFloorSteps {
+    std::int64_t q, r, d, kq, kr;
+    TavFloorSteps(std::int64_t n0, std::int64_t k, std::int64_t divisor) : d(divisor) {
+        q = TavFloorDiv(n0, d);
+        r = n0 - q * d;
+        kq = TavFloorDiv(k, d);
+        kr = k - kq * d;
+    }
+    void Step() {
+        q += kq;
+        r += kr;
+        if (r >= d) r -= d, ++q;
+    }
+};
+
+// One source axis of a rotated mapping: its accumulator is p dx + m dy + q0
+// and the axis lies inside the object while 0 <= accumulator <= limit. Per
+// row that holds for the dx of [lo, hi]; when p is 0 it holds for the whole
+// row (the rows where it does not are outside the turned bounding box).
+struct TavAxisSpan {
+    TavFloorSteps lo, hi;
+    // With t = accumulator (p > 0) or limit - accumulator (p < 0), the row
+    // span is lo = ceil(-t0 / |p|), hi = floor((limit - t0) / |p|), t0 the
+    // part that does not depend on dx.
+    static TavAxisSpan Make(std::int64_t p, std::int64_t m, std::int64_t q0, std::int64_t limit,
+                            std::int64_t dy0) {
+        constexpr std::int64_t far = std::int64_t{1} << 40;
+        if (p == 0) return TavAxisSpan{TavFloorSteps(-far, 0, 1), TavFloorSteps(far, 0, 1)};
+        const std::int64_t d = p > 0 ? p : -p, sm = p > 0 ? m : -m;
+        const std::int64_t t0 = (p > 0 ? q0 : limit - q0) + sm * dy0;
+        return TavAxisSpan{TavFloorSteps(d - 1 - t0, -sm, d), TavFloorSteps(limit - t0, -sm, d)};
+    }
+    void Step() {
+        lo.Step();
+        hi.Step();
+    }
+};
+
+// Rotated (and maybe scaled). Whole walks every pixel of the clip and tests
+// each mapped position, the plain form the spans are checked against;
+// otherwise each row is narrowed beforehand to the pixels that map inside
+// the object, worked out exactly from the same accumulators, and only the
+// rows of the turned bounding box are visited.
+template <int D, bool Key, bool Scale, bool MirH, bool FlipV, bool Whole>
 void TavBlitRotated(const TavBlitArgs& a) {
     const unsigned key = static_cast<unsigned>(a.keyColour);
-    const int dx0 = a.left - a.x;
     // The source row changes from pixel to pixel: its offset comes from a table.
     std::int32_t rowOffsets[TavBlitMaxSide];
     for (int v = 0, offset = 0; v < a.h; ++v, offset += a.srcRowBytes) rowOffsets[v] = offset;
     constexpr int shift = Scale ? 22 : 14;
     const std::int64_t mx = Scale ? a.fx : 1, my = Scale ? a.fy : 1;
-    for (int Y = a.top; Y <= a.bottom; ++Y) {
-        const int dy = Y - a.y;
-        std::uint8_t* dst = a.destination + Y * a.rowBytes;
-        std::int64_t au = mx * (static_cast<std::int64_t>(a.C) * dx0 + static_cast<std::int64_t>(a.S) * dy + 8192);
-        std::int64_t av = my * (static_cast<std::int64_t>(a.C) * dy - static_cast<std::int64_t>(a.S) * dx0 + 8192);
-        const std::int64_t stepU = mx * a.C, stepV = -my * a.S;
-        bool mapped = false;
-        for (int X = a.left; X <= a.right; ++X, au += stepU, av += stepV) {
+    const std::int64_t C = a.C, S = a.S;
+    const std::int64_t stepU = mx * C, stepV = -my * S;
+    auto draw = [&](std::uint8_t* dst, int dy, int from, int to) {
+        const int dx0 = from - a.x;
+        std::int64_t au = mx * (C * dx0 + S * dy + 8192);
+        std::int64_t av = my * (C * dy - S * dx0 + 8192);
+        for (int X = from; X <= to; ++X, au += stepU, av += stepV) {
             int u = static_cast<int>(au >> shift);
             int v = static_cast<int>(av >> shift);
-            if (static_cast<unsigned>(u) >= static_cast<unsigned>(a.w) ||
-                static_cast<unsigned>(v) >= static_cast<unsigned>(a.h)) {
-                if (mapped) break;  // the mapped pixels of a row are contiguous
-                continue;
+            if constexpr (Whole) {
+                if (static_cast<unsigned>(u) >= static_cast<unsigned>(a.w) ||
+                    static_cast<unsigned>(v) >= static_cast<unsigned>(a.h))
+                    continue;
             }
-            mapped = true;
             if constexpr (MirH) u = a.w - 1 - u;
             if constexpr (FlipV) v = a.h - 1 - v;
             TavBlitPut<D, Key>(dst, X, TavBlitRead<D>(a.pixels + rowOffsets[v], u), key);
+        }
+    };
+    if constexpr (Whole) {
+        for (int Y = a.top; Y <= a.bottom; ++Y) draw(a.destination + Y * a.rowBytes, Y - a.y, a.left, a.right);
+        return;
+    }
+    const std::int64_t limitU = (std::int64_t{a.w} << shift) - 1, limitV = (std::int64_t{a.h} << shift) - 1;
+    // The turned bounding box's rows: with the unscaled accumulators
+    // p = C dx + S dy and q = C dy - S dx, (C^2 + S^2) dy = S p + C q exactly,
+    // and p, q each keep to the range that maps inside the object.
+    const std::int64_t pLo = -8192, pHi = limitU / mx - 8192, qLo = -8192, qHi = limitV / my - 8192;
+    const std::int64_t n2 = C * C + S * S;
+    const std::int64_t low = std::min(S * pLo, S * pHi) + std::min(C * qLo, C * qHi);
+    const std::int64_t high = std::max(S * pLo, S * pHi) + std::max(C * qLo, C * qHi);
+    const int top = static_cast<int>(std::max<std::int64_t>(a.top, a.y + TavFloorDiv(low + n2 - 1, n2)));
+    const int bottom = static_cast<int>(std::min<std::int64_t>(a.bottom, a.y + TavFloorDiv(high, n2)));
+    if (top > bottom) return;
+    TavAxisSpan spanU = TavAxisSpan::Make(stepU, mx * S, mx * 8192, limitU, top - a.y);
+    TavAxisSpan spanV = TavAxisSpan::Make(stepV, my * C, my * 8192, limitV, top - a.y);
+    for (int Y = top; Y <= bottom; ++Y, spanU.Step(), spanV.Step()) {
+        const std::int64_t lo = std::max({std::int64_t{a.left - a.x}, spanU.lo.q, spanV.lo.q});
+        const std::int64_t hi = std::min({std::int64_t{a.right - a.x}, spanU.hi.q, spanV.hi.q});
+        if (lo <= hi) {
+            draw(a.destination + Y * a.rowBytes, Y - a.y, static_cast<int>(a.x + lo), static_cast<int>(a.x + hi));
         }
     }
 }
@@ -260,7 +333,8 @@ void TavBlitStraight(const TavBlitArgs& a) {
     }
 }
 
-// Reference: the pixel-by-pixel form alone, the one the faster rows are checked against.
+// Reference: the pixel-by-pixel form alone (rotated rows walk the whole
+// clip), the one the faster rows are checked against.
 template <int D, bool Key, int Options, bool Reference = false>
 void TavBlitPixels(const TavBlitArgs& a) {
     constexpr bool rot = (Options & TavBlitOptRot) != 0;
@@ -268,7 +342,7 @@ void TavBlitPixels(const TavBlitArgs& a) {
     constexpr bool mirH = (Options & TavBlitOptMirH) != 0;
     constexpr bool flipV = (Options & TavBlitOptFlipV) != 0;
     if constexpr (rot) {
-        TavBlitRotated<D, Key, scale, mirH, flipV>(a);
+        TavBlitRotated<D, Key, scale, mirH, flipV, Reference>(a);
     } else if constexpr (D == 8 && (scale || mirH) && !Reference) {
         TavBlit8Columns<Key, scale, mirH, flipV>(a);
     } else {
@@ -287,9 +361,9 @@ constexpr TavBlitMembers TavBlitFamily() {
 }
 
 // A packed depth: the shared byte copies where there is neither rotation nor scaling.
-template <int D>
+template <int D, bool Reference = false>
 constexpr TavBlitMembers TavBlitPackedFamily() {
-    TavBlitMembers members = TavBlitFamily<D, false>();
+    TavBlitMembers members = TavBlitFamily<D, false, Reference>();
     members[0] = &TavBlitPackedPlain;
     members[TavBlitOptFlipV] = &TavBlitPackedFlipV;
     members[TavBlitOptMirH] = &TavBlitPackedMirH;
@@ -312,5 +386,9 @@ const TavBlitMembers tavBlit4Members = TavBlitPackedFamily<4>();
 const TavBlitMembers tavBlit4KeyMembers = TavBlitFamily<4, true>();
 const TavBlitMembers tavBlit8Members = TavBlit8Family();
 const TavBlitMembers tavBlit8KeyMembers = TavBlitFamily<8, true>();
+const TavBlitMembers tavBlit1ReferenceMembers = TavBlitPackedFamily<1, true>();
+const TavBlitMembers tavBlit2ReferenceMembers = TavBlitPackedFamily<2, true>();
+const TavBlitMembers tavBlit4ReferenceMembers = TavBlitPackedFamily<4, true>();
+const TavBlitMembers tavBlit4KeyReferenceMembers = TavBlitFamily<4, true, true>();
 const TavBlitMembers tavBlit8ReferenceMembers = TavBlitFamily<8, false, true>();
 const TavBlitMembers tavBlit8KeyReferenceMembers = TavBlitFamily<8, true, true>();

@@ -365,3 +365,49 @@ TEST(TavBlit, Depth8RowsEqualThePixelByPixelMembers) {
 
 }  // namespace
 }  // namespace zamtest
+
+namespace zamtest {
+namespace {
+
+// The rotated members, whose rows are narrowed to the pixels that map inside
+// the object, against the walk over the whole clip that tests every pixel:
+// every family and depth, random angles (the quarter turns among them),
+// scales, sizes, positions, clips, mirrors and keys.
+TEST(TavBlit, RotatedSpansEqualTheWholeClipWalk) {
+    std::mt19937 rng(301);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 6000; ++trial) {
+        const int family = pick(0, 6);  // packed 1, 2, 4, 8; keyed 4; depth 8 opaque and keyed
+        const int depth = family < 4 ? 1 << family : family == 4 ? 4 : 8;
+        const int perByte = 8 / depth;
+        const int W = perByte * pick(1, 256 / perByte), H = pick(1, 256);
+        const int w = perByte * pick(1, 256 / perByte), h = pick(1, pick(0, 3) == 0 ? 256 : 48);
+        const int srcRowBytes = w * depth / 8;
+        Bytes pixels(static_cast<std::size_t>(srcRowBytes * h));
+        for (auto& b : pixels) b = static_cast<std::uint8_t>(pick(0, 255));
+        const TavObject o = MakeObject(w, h, depth, pixels, pick(0, 9) == 0 ? 300 : pick(0, (1 << depth) - 1));
+        TavPlacement p = RandomPlacement(rng, 8 | pick(0, 7), W, H, w, h, family == 6 ? 2 : 0);
+        TavRect clip{};
+        if (TavPlaceGeometry(W, H, &p, &clip, nullptr, &o) != 0) continue;
+        Bytes fast(static_cast<std::size_t>(W * depth / 8 * H));
+        for (auto& b : fast) b = static_cast<std::uint8_t>(pick(0, 255));
+        Bytes whole = fast;
+        if (family == 4) {
+            TavBlit4Key(pixels.data(), fast.data(), W, H, &p, &o, &clip);
+            TavBlit4KeyReference(pixels.data(), whole.data(), W, H, &p, &o, &clip);
+        } else if (family >= 5) {
+            TavBlit8(pixels.data(), fast.data(), W, H, &p, &o, &clip, 8);
+            TavBlit8Reference(pixels.data(), whole.data(), W, H, &p, &o, &clip);
+        } else {
+            TavBlitPacked(pixels.data(), fast.data(), W, H, &p, &o, &clip, depth);
+            TavBlitPackedReference(pixels.data(), whole.data(), W, H, &p, &o, &clip, depth);
+        }
+        ASSERT_EQ(fast, whole) << "trial " << trial << " family " << family << " angle " << int(p.angle)
+                               << " scale modes " << int(p.scaleModeX) << "/" << int(p.scaleModeY) << " "
+                               << int(p.scaleX) << "/" << int(p.scaleY) << " at " << p.x << "," << p.y
+                               << " object " << w << "x" << h;
+    }
+}
+
+}  // namespace
+}  // namespace zamtest
