@@ -8,6 +8,7 @@
 // scaled source row by fy; every step equals the closed form exactly.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -121,6 +122,92 @@ struct TavAxisSpan {
     }
 };
 
+// out[k outStride + j] = in[j inStride + k] for j, k < 16: sixteen rows
+// turned into sixteen columns.
+inline void TavTranspose16(const std::uint8_t* in, std::ptrdiff_t inStride, std::uint8_t* out,
+                           std::ptrdiff_t outStride) {
+#if defined(__SSE2__)
+    // Four rounds of pairwise interleaves, at 8, 16, 32 and 64 bits; vector
+    // i ends up holding column k, i being k with its four bits reversed.
+    __m128i x[16];
+    for (int j = 0; j < 16; ++j) x[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j * inStride));
+    auto round = [&x](auto lo, auto hi) {
+        __m128i y[16];
+        for (int i = 0; i < 8; ++i) y[i] = lo(x[2 * i], x[2 * i + 1]), y[i + 8] = hi(x[2 * i], x[2 * i + 1]);
+        for (int i = 0; i < 16; ++i) x[i] = y[i];
+    };
+    round([](__m128i p, __m128i q) { return _mm_unpacklo_epi8(p, q); },
+          [](__m128i p, __m128i q) { return _mm_unpackhi_epi8(p, q); });
+    round([](__m128i p, __m128i q) { return _mm_unpacklo_epi16(p, q); },
+          [](__m128i p, __m128i q) { return _mm_unpackhi_epi16(p, q); });
+    round([](__m128i p, __m128i q) { return _mm_unpacklo_epi32(p, q); },
+          [](__m128i p, __m128i q) { return _mm_unpackhi_epi32(p, q); });
+    round([](__m128i p, __m128i q) { return _mm_unpacklo_epi64(p, q); },
+          [](__m128i p, __m128i q) { return _mm_unpackhi_epi64(p, q); });
+    constexpr int reversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    for (int k = 0; k < 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * outStride), x[reversed[k]]);
+#else
+    for (int k = 0; k < 16; ++k)
+        for (int j = 0; j < 16; ++j) out[k * outStride + j] = in[j * inStride + k];
+#endif
+}
+
+// A quarter turn at depth 8, unscaled: every pixel of the rectangle
+// [X0, X1] x [Y0, Y1] maps inside the object, destination (X, Y) taking
+// source column u0 + su (Y - Y0) of row v0 + sv (X - X0), su and sv +1 or
+// -1. Tiles of 16 x 16 are transposed whole, the edges pixel by pixel.
+template <bool Key>
+void TavBlit8QuarterTurnTiles(const TavBlitArgs& a, int X0, int X1, int Y0, int Y1, int u0, int su, int v0,
+                              int sv) {
+    constexpr int T = 16;
+    const unsigned key = static_cast<unsigned>(a.keyColour);
+    auto source = [&](int X) { return a.pixels + (v0 + sv * (X - X0)) * a.srcRowBytes; };
+    auto put = [&](int X, int Y) {
+        TavBlitPut<8, Key>(a.destination + Y * a.rowBytes, X, source(X)[u0 + su * (Y - Y0)], key);
+    };
+    alignas(16) std::uint8_t tile[T][T];
+    const std::ptrdiff_t srcStep = std::ptrdiff_t{sv} * a.srcRowBytes, dstStep = std::ptrdiff_t{su} * a.rowBytes;
+    int Y = Y0;
+    for (; Y + T - 1 <= Y1; Y += T) {
+        // The tile's source columns, least first; su < 0 reads them right to left.
+        const int column = su > 0 ? u0 + (Y - Y0) : u0 - (Y - Y0) - (T - 1);
+        int X = X0;
+        for (; X + T - 1 <= X1; X += T) {
+            // Tile row k goes to destination row Y + k, or Y + T - 1 - k when su < 0.
+            std::uint8_t* dst = a.destination + (su > 0 ? Y : Y + T - 1) * a.rowBytes + X;
+            if constexpr (Key) {
+                TavTranspose16(source(X) + column, srcStep, tile[0], T);
+                for (int k = 0; k < T; ++k) TavBlit8KeyRun(tile[k], dst + k * dstStep, T, key);
+            } else {
+                TavTranspose16(source(X) + column, srcStep, dst, dstStep);
+            }
+        }
+        for (int i = 0; i < T; ++i)
+            for (int x = X; x <= X1; ++x) put(x, Y + i);
+    }
+    for (; Y <= Y1; ++Y)
+        for (int X = X0; X <= X1; ++X) put(X, Y);
+}
+
+// The quarter turns at depth 8, unscaled: false for other angles. With
+// C = 0 and S = +-16384 the mapping is exact, u = dy and v = -dx for S > 0,
+// u = -dy and v = dx otherwise, so the pixels that map inside the object
+// make a rectangle.
+template <bool Key, bool MirH, bool FlipV>
+bool TavBlit8QuarterTurn(const TavBlitArgs& a) {
+    if (a.C != 0 || (a.S != 16384 && a.S != -16384)) return false;
+    const int sign = a.S > 0 ? 1 : -1;
+    const int dyLo = sign > 0 ? 0 : 1 - a.w, dxLo = sign > 0 ? 1 - a.h : 0;
+    const int X0 = std::max(a.left, a.x + dxLo), X1 = std::min(a.right, a.x + dxLo + a.h - 1);
+    const int Y0 = std::max(a.top, a.y + dyLo), Y1 = std::min(a.bottom, a.y + dyLo + a.w - 1);
+    if (X0 > X1 || Y0 > Y1) return true;
+    int u0 = sign * (Y0 - a.y), su = sign, v0 = -sign * (X0 - a.x), sv = -sign;
+    if constexpr (MirH) u0 = a.w - 1 - u0, su = -su;
+    if constexpr (FlipV) v0 = a.h - 1 - v0, sv = -sv;
+    TavBlit8QuarterTurnTiles<Key>(a, X0, X1, Y0, Y1, u0, su, v0, sv);
+    return true;
+}
+
 // Rotated (and maybe scaled). Whole walks every pixel of the clip and tests
 // each mapped position, the plain form the spans are checked against;
 // otherwise each row is narrowed beforehand to the pixels that map inside
@@ -136,21 +223,25 @@ void TavBlitRotated(const TavBlitArgs& a) {
     const std::int64_t mx = Scale ? a.fx : 1, my = Scale ? a.fy : 1;
     const std::int64_t C = a.C, S = a.S;
     const std::int64_t stepU = mx * C, stepV = -my * S;
+    // Copies: the bytes written could otherwise alias the arguments, which
+    // would then be read again after every pixel.
+    const std::uint8_t* const pixels = a.pixels;
+    const int x = a.x, w = a.w, h = a.h;
     auto draw = [&](std::uint8_t* dst, int dy, int from, int to) {
-        const int dx0 = from - a.x;
+        const int dx0 = from - x;
         std::int64_t au = mx * (C * dx0 + S * dy + 8192);
         std::int64_t av = my * (C * dy - S * dx0 + 8192);
         for (int X = from; X <= to; ++X, au += stepU, av += stepV) {
             int u = static_cast<int>(au >> shift);
             int v = static_cast<int>(av >> shift);
             if constexpr (Whole) {
-                if (static_cast<unsigned>(u) >= static_cast<unsigned>(a.w) ||
-                    static_cast<unsigned>(v) >= static_cast<unsigned>(a.h))
+                if (static_cast<unsigned>(u) >= static_cast<unsigned>(w) ||
+                    static_cast<unsigned>(v) >= static_cast<unsigned>(h))
                     continue;
             }
-            if constexpr (MirH) u = a.w - 1 - u;
-            if constexpr (FlipV) v = a.h - 1 - v;
-            TavBlitPut<D, Key>(dst, X, TavBlitRead<D>(a.pixels + rowOffsets[v], u), key);
+            if constexpr (MirH) u = w - 1 - u;
+            if constexpr (FlipV) v = h - 1 - v;
+            TavBlitPut<D, Key>(dst, X, TavBlitRead<D>(pixels + rowOffsets[v], u), key);
         }
     };
     if constexpr (Whole) {
@@ -342,6 +433,9 @@ void TavBlitPixels(const TavBlitArgs& a) {
     constexpr bool mirH = (Options & TavBlitOptMirH) != 0;
     constexpr bool flipV = (Options & TavBlitOptFlipV) != 0;
     if constexpr (rot) {
+        if constexpr (D == 8 && !scale && !Reference) {
+            if (TavBlit8QuarterTurn<Key, mirH, flipV>(a)) return;
+        }
         TavBlitRotated<D, Key, scale, mirH, flipV, Reference>(a);
     } else if constexpr (D == 8 && (scale || mirH) && !Reference) {
         TavBlit8Columns<Key, scale, mirH, flipV>(a);
