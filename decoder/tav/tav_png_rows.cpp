@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tav/tav_png_internal.h"
+#include "tav/tav_png_unpack.h"
 
 // Marks every piece the host has now served as in place, in offset order,
 // and runs the chunk CRC over it.
@@ -251,14 +252,9 @@ int TavPngUnpack(TavPngDecoder& d, const std::uint8_t* row, const std::uint8_t*&
         case 16:
             for (int i = 0; i < samples; ++i) o[i] = row[2 * i];
             break;
-        default: {
-            const int depth = d.bitDepth, perByte = 8 / depth, mask = (1 << depth) - 1;
-            for (int i = 0; i < samples; ++i) {
-                const int shift = 8 - depth * (i % perByte + 1);
-                o[i] = static_cast<std::uint8_t>((row[i / perByte] >> shift) & mask);
-            }
+        default:
+            TavPngUnpackBits(row, samples, d.bitDepth, o);
             break;
-        }
     }
     out = o;
     return samples;
