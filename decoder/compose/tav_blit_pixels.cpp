@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "compose/tav_blit_members.h"
@@ -227,11 +228,15 @@ void TavBlitRotated(const TavBlitArgs& a) {
     // would then be read again after every pixel.
     const std::uint8_t* const pixels = a.pixels;
     const int x = a.x, w = a.w, h = a.h;
+    // Unscaled, narrowed rows visit only pixels that map inside the object:
+    // their accumulators lie in [0, 2^22) and fit 32 bits.
+    using Acc = std::conditional_t<Scale || Whole, std::int64_t, std::int32_t>;
     auto draw = [&](std::uint8_t* dst, int dy, int from, int to) {
         const int dx0 = from - x;
-        std::int64_t au = mx * (C * dx0 + S * dy + 8192);
-        std::int64_t av = my * (C * dy - S * dx0 + 8192);
-        for (int X = from; X <= to; ++X, au += stepU, av += stepV) {
+        Acc au = static_cast<Acc>(mx * (C * dx0 + S * dy + 8192));
+        Acc av = static_cast<Acc>(my * (C * dy - S * dx0 + 8192));
+        const Acc du = static_cast<Acc>(stepU), dv = static_cast<Acc>(stepV);
+        for (int X = from; X <= to; ++X, au += du, av += dv) {
             int u = static_cast<int>(au >> shift);
             int v = static_cast<int>(av >> shift);
             if constexpr (Whole) {
