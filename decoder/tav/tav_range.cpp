@@ -260,8 +260,13 @@ void TavRangeCount(std::uint8_t* table, int slot) {
     const __m128i above = _mm_set1_epi8(static_cast<char>(slot ^ 0x80));
     const __m128i one = _mm_set1_epi8(1);
     const __m128i sixteen = _mm_set1_epi8(16);
-    __m128i index = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), flip);
-    for (int i = 0; i < 256; i += 16) {
+    // All sixteen pieces, without a loop exit to mispredict, but the last
+    // alone for the context's own pair in slots 254 and 255, which runs hit.
+    const int start = slot >= 240 ? 240 : 0;
+    __m128i index = _mm_xor_si128(_mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                               _mm_set1_epi8(static_cast<char>(start))),
+                                  flip);
+    for (int i = start; i < 256; i += 16) {
         __m128i* p = reinterpret_cast<__m128i*>(table + i);
         const __m128i grow = _mm_and_si128(_mm_cmpgt_epi8(index, above), one);
         _mm_storeu_si128(p, _mm_add_epi8(_mm_loadu_si128(p), grow));
