@@ -1,8 +1,11 @@
 // The PNG-style decoder against libpng and libspng on the same files:
-// cartoon-like 8-bit greyscale and palette pictures from 32 x 32 to
-// 256 x 256 written by libpng at zlib levels 1, 6 and 9, each decoded to one
-// byte per sample. Ours runs with a host serving its requests from memory
-// and without diagnostics. Throughput is of decoded samples.
+// cartoon-like pictures from 32 x 32 to 256 x 256 written by libpng at zlib
+// level 6, palette at 1, 2, 4 and 8 bits, 8-bit greyscale (filters of
+// libpng's choice, all Up, all Paeth) and 8-bit RGB. Ours and libpng give one
+// byte per sample; libspng gives PNG's own layout (packed samples below 8
+// bits), its fastest form. Ours runs with a host serving its requests from
+// memory and without diagnostics. Throughput is of decoded samples.
+// Names: png/<case>/<side>/<impl>.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spng.h>
@@ -10,7 +13,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
-#include <random>
+#include <string>
 #include <vector>
 
 #include "bench_pictures.h"
@@ -21,7 +24,49 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes BenchWritePng(const Bytes& pixels, int side, int level, bool palette) {
+struct BenchCase {
+    const char* name;
+    int colourType, depth, channels, filters;
+};
+
+constexpr BenchCase BenchCases[] = {
+    {"palette1", PNG_COLOR_TYPE_PALETTE, 1, 1, PNG_ALL_FILTERS},
+    {"palette2", PNG_COLOR_TYPE_PALETTE, 2, 1, PNG_ALL_FILTERS},
+    {"palette4", PNG_COLOR_TYPE_PALETTE, 4, 1, PNG_ALL_FILTERS},
+    {"palette8", PNG_COLOR_TYPE_PALETTE, 8, 1, PNG_ALL_FILTERS},
+    {"grey8", PNG_COLOR_TYPE_GRAY, 8, 1, PNG_ALL_FILTERS},
+    {"grey8up", PNG_COLOR_TYPE_GRAY, 8, 1, PNG_FILTER_UP},
+    {"grey8paeth", PNG_COLOR_TYPE_GRAY, 8, 1, PNG_FILTER_PAETH},
+    {"rgb8", PNG_COLOR_TYPE_RGB, 8, 3, PNG_ALL_FILTERS},
+};
+
+// One byte per sample, each below 2^depth.
+Bytes BenchSamples(const BenchCase& c, int side) {
+    const Bytes cartoon = BenchCartoon(side, side);
+    Bytes out;
+    for (const std::uint8_t v : cartoon) {
+        if (c.channels == 3) {
+            out.insert(out.end(), {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v * 7)});
+        } else {
+            out.push_back(static_cast<std::uint8_t>(v >> (8 - c.depth)));
+        }
+    }
+    return out;
+}
+
+// The samples packed as PNG rows are, the leftmost in the high bits.
+Bytes BenchPack(const Bytes& samples, int perRow, int depth) {
+    if (depth == 8) return samples;
+    const int rowBytes = (perRow * depth + 7) / 8;
+    Bytes out(samples.size() / perRow * rowBytes, 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t y = i / perRow, x = i % perRow;
+        out[y * rowBytes + x * depth / 8] |= static_cast<std::uint8_t>(samples[i] << (8 - depth - x * depth % 8));
+    }
+    return out;
+}
+
+Bytes BenchWritePng(const BenchCase& c, const Bytes& samples, int side) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -32,16 +77,18 @@ Bytes BenchWritePng(const Bytes& pixels, int side, int level, bool palette) {
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_compression_level(png, level);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
-                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_set_filter(png, 0, c.filters);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), c.depth, c.colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 7)};
-    if (palette) png_set_PLTE(png, info, colours, 256);
+    if (c.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, colours, 1 << c.depth);
     png_write_info(png, info);
-    for (int y = 0; y < side; ++y) png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * side);
+    png_set_packing(png);
+    const std::size_t stride = static_cast<std::size_t>(side) * c.channels;
+    for (int y = 0; y < side; ++y) png_write_row(png, samples.data() + y * stride);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -56,7 +103,7 @@ bool BenchOursDecode(TavPngDecoder& png, const Bytes& file, std::uint8_t* out, s
     return TavPngRunFromMemory(png, host) == TavPngEventDone;
 }
 
-bool BenchLibpngDecode(const Bytes& file, std::uint8_t* out, int side) {
+bool BenchLibpngDecode(const Bytes& file, std::uint8_t* out, int side, std::size_t stride) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     struct Source {
@@ -74,7 +121,9 @@ bool BenchLibpngDecode(const Bytes& file, std::uint8_t* out, int side) {
         s->at += n;
     });
     png_read_info(png, info);
-    for (int y = 0; y < side; ++y) png_read_row(png, out + static_cast<std::size_t>(y) * side, nullptr);
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    for (int y = 0; y < side; ++y) png_read_row(png, out + y * stride, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -90,27 +139,27 @@ bool BenchSpngDecode(const Bytes& file, std::uint8_t* out, std::size_t size) {
 
 enum BenchDecoder { Ours, Libpng, Spng };
 
-void BenchPng(benchmark::State& state, BenchDecoder which) {
-    const int side = static_cast<int>(state.range(0)), level = static_cast<int>(state.range(1));
-    const bool palette = state.range(2) != 0;
-    const Bytes pixels = BenchCartoon(side, side);
-    const Bytes file = BenchWritePng(pixels, side, level, palette);
+void BenchPng(benchmark::State& state, const BenchCase& c, int side, BenchDecoder which) {
+    const Bytes samples = BenchSamples(c, side);
+    const Bytes file = BenchWritePng(c, samples, side);
+    const int perRow = side * c.channels;
+    const Bytes expected = which == Spng ? BenchPack(samples, perRow, c.depth) : samples;
     static std::uint8_t window[TavPngWindowBytes];
     static TavPngDecoder png;  // no diagnostics
     TavPngSetWindow(png, window, sizeof window);
-    Bytes out(pixels.size());
+    Bytes out(expected.size());
     const auto decode = [&] {
         switch (which) {
             case Ours:
                 return BenchOursDecode(png, file, out.data(), out.size());
             case Libpng:
-                return BenchLibpngDecode(file, out.data(), side);
+                return BenchLibpngDecode(file, out.data(), side, static_cast<std::size_t>(perRow));
             case Spng:
                 return BenchSpngDecode(file, out.data(), out.size());
         }
         return false;
     };
-    if (!decode() || out != pixels) {
+    if (!decode() || out != expected) {
         state.SkipWithError("wrong output");
         return;
     }
@@ -118,19 +167,24 @@ void BenchPng(benchmark::State& state, BenchDecoder which) {
         decode();
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * samples.size()));
 }
 
-void BenchSizes(benchmark::internal::Benchmark* b) {
-    for (int side : {32, 64, 128, 256})
-        for (int level : {1, 6, 9})
-            for (int palette : {0, 1}) b->Args({side, level, palette});
-    b->ArgNames({"side", "level", "palette"});
+int BenchRegister() {
+    const std::pair<const char*, BenchDecoder> impls[] = {{"ours", Ours}, {"libpng", Libpng}, {"libspng", Spng}};
+    for (const BenchCase& c : BenchCases)
+        for (int side : {32, 64, 128, 256})
+            for (const auto& [impl, which] : impls) {
+                const std::string name = std::string("png/") + c.name + "/" + std::to_string(side) + "/" + impl;
+                benchmark::RegisterBenchmark(name.c_str(), [&c, side, which = which](benchmark::State& s) {
+                    BenchPng(s, c, side, which);
+                });
+            }
+    return 0;
 }
+
+const int BenchRegistered = BenchRegister();
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BenchPng, ours, Ours)->Apply(BenchSizes);
-BENCHMARK_CAPTURE(BenchPng, libpng, Libpng)->Apply(BenchSizes);
-BENCHMARK_CAPTURE(BenchPng, libspng, Spng)->Apply(BenchSizes);
 BENCHMARK_MAIN();

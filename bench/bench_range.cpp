@@ -1,13 +1,17 @@
 // Range-coded objects decoded through 2,000-byte windows as the stream machine
-// serves them, for objects of the kinds sprites are made of. Throughput is
-// counted in decoded bytes.
+// serves them, for objects of the kinds sprites are made of, raced against the
+// inflater on the same pictures (zlib level 6, fed 1,024 bytes at a time).
+// Throughput is counted in decoded bytes.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "tav/tav_inflate.h"
 #include "tav/tav_range.h"
 #include "tav_range_encoder.h"
 
@@ -37,8 +41,7 @@ std::vector<std::uint8_t> BenchObject(int kind, int w, int h) {
     return b;
 }
 
-void BenchRange(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));
+void BenchRange(benchmark::State& state, int kind, int side) {
     const std::vector<std::uint8_t> object = BenchObject(kind, side, side);
     const std::vector<std::uint8_t> coded = zamtest::TavRangeEncode(object);
     static std::uint8_t work2[34000], chunk[2048];
@@ -67,10 +70,55 @@ void BenchRange(benchmark::State& state) {
     state.counters["coded"] = static_cast<double>(coded.size());
 }
 
+void BenchInflate(benchmark::State& state, int kind, int side) {
+    const std::vector<std::uint8_t> object = BenchObject(kind, side, side);
+    uLongf size = compressBound(object.size());
+    std::vector<std::uint8_t> stream(size), out(object.size());
+    compress2(stream.data(), &size, object.data(), object.size(), 6);
+    stream.resize(size);
+    static TavInflater s;
+    const auto inflate = [&] {
+        TavInflaterStart(s, TavInflateVariant::Zlib, out.data(), static_cast<std::uint32_t>(out.size()));
+        TavInflateStop stop = TavInflateStop::NeedInput;
+        for (std::size_t at = 0; at < stream.size() && stop == TavInflateStop::NeedInput; at += 1024) {
+            const std::size_t n = std::min<std::size_t>(stream.size() - at, 1024);
+            TavInflaterFeed(s, stream.data() + at, static_cast<int>(n));
+            stop = TavInflaterRun(s, ~0u, static_cast<std::uint32_t>(out.size()));
+        }
+        return stop;
+    };
+    if (inflate() != TavInflateStop::Ended || out != object) {
+        state.SkipWithError("object did not inflate");
+        return;
+    }
+    for (auto _ : state) {
+        inflate();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * object.size()));
+    state.counters["coded"] = static_cast<double>(stream.size());
+}
+
 }  // namespace
 
-// Kinds: 0 cartoon, 1 bands, 2 noise (at most 128 x 128: noise hardly compresses).
-BENCHMARK(BenchRange)->ArgNames({"kind", "side"})->ArgsProduct({{0, 1}, {32, 64, 128, 255}});
-BENCHMARK(BenchRange)->ArgNames({"kind", "side"})->ArgsProduct({{2}, {32, 64, 128}});
-
-BENCHMARK_MAIN();
+// Noise stops at 128 x 128: it hardly compresses. Each case runs ours and the
+// inflater one after the other, so that a row's figures share the machine's load.
+int main(int argc, char** argv) {
+    const struct {
+        const char* name;
+        int kind;
+        int maxSide;
+    } kinds[] = {{"cartoon", 0, 255}, {"bands", 1, 255}, {"noisy", 2, 128}};
+    for (const auto& k : kinds)
+        for (int side : {32, 64, 128, 255}) {
+            if (side > k.maxSide) continue;
+            const std::string base = std::string("range/") + k.name + "/" + std::to_string(side) + "/";
+            benchmark::RegisterBenchmark((base + "ours").c_str(), BenchRange, k.kind, side);
+            benchmark::RegisterBenchmark((base + "inflate").c_str(), BenchInflate, k.kind, side);
+        }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -55,13 +55,17 @@ bool TavBlitPrepare(const std::uint8_t* pixels, std::uint8_t* destination, int W
 
 }  // namespace
 
-std::int32_t TavBlitPacked(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
-                           std::int32_t H, const TavPlacement* placement, const TavObject* object,
-                           const TavRect* clip, std::int32_t depth) {
-    const TavBlitMembers* family = depth == 1   ? &tavBlit1Members
-                                   : depth == 2 ? &tavBlit2Members
-                                   : depth == 4 ? &tavBlit4Members
-                                   : depth == 8 ? &tavBlit8Members
+namespace {
+
+std::int32_t TavBlitPackedWith(const TavBlitMembers& m1, const TavBlitMembers& m2, const TavBlitMembers& m4,
+                               const TavBlitMembers& m8, const std::uint8_t* pixels,
+                               std::uint8_t* destination, std::int32_t W, std::int32_t H,
+                               const TavPlacement* placement, const TavObject* object, const TavRect* clip,
+                               std::int32_t depth) {
+    const TavBlitMembers* family = depth == 1   ? &m1
+                                   : depth == 2 ? &m2
+                                   : depth == 4 ? &m4
+                                   : depth == 8 ? &m8
                                                 : nullptr;
     if (!family) return 1;
     TavBlitArgs args;
@@ -71,23 +75,71 @@ std::int32_t TavBlitPacked(const std::uint8_t* pixels, std::uint8_t* destination
     return 0;
 }
 
-std::int32_t TavBlit4Key(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
-                         std::int32_t H, const TavPlacement* placement, const TavObject* object,
-                         const TavRect* clip) {
+std::int32_t TavBlit4KeyWith(const TavBlitMembers& members, const std::uint8_t* pixels,
+                             std::uint8_t* destination, std::int32_t W, std::int32_t H,
+                             const TavPlacement* placement, const TavObject* object, const TavRect* clip) {
     TavBlitArgs args;
     if (TavBlitPrepare(pixels, destination, W, H, placement, object, clip, 4, &args)) {
-        tavBlit4KeyMembers[static_cast<std::size_t>(TavBlitOptions(*placement))](args);
+        members[static_cast<std::size_t>(TavBlitOptions(*placement))](args);
     }
     return 0;
 }
 
-std::int32_t TavBlit8(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
-                      std::int32_t H, const TavPlacement* placement, const TavObject* object,
-                      const TavRect* clip, std::int32_t /*depth*/) {
+}  // namespace
+
+std::int32_t TavBlitPacked(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                           std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                           const TavRect* clip, std::int32_t depth) {
+    return TavBlitPackedWith(tavBlit1Members, tavBlit2Members, tavBlit4Members, tavBlit8Members, pixels,
+                             destination, W, H, placement, object, clip, depth);
+}
+
+std::int32_t TavBlitPackedReference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                                    std::int32_t H, const TavPlacement* placement,
+                                    const TavObject* object, const TavRect* clip, std::int32_t depth) {
+    return TavBlitPackedWith(tavBlit1ReferenceMembers, tavBlit2ReferenceMembers, tavBlit4ReferenceMembers,
+                             tavBlit8ReferenceMembers, pixels, destination, W, H, placement, object, clip,
+                             depth);
+}
+
+std::int32_t TavBlit4Key(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                         std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                         const TavRect* clip) {
+    return TavBlit4KeyWith(tavBlit4KeyMembers, pixels, destination, W, H, placement, object, clip);
+}
+
+std::int32_t TavBlit4KeyReference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                                  std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                                  const TavRect* clip) {
+    return TavBlit4KeyWith(tavBlit4KeyReferenceMembers, pixels, destination, W, H, placement, object, clip);
+}
+
+namespace {
+
+std::int32_t TavBlit8With(const TavBlitMembers& opaque, const TavBlitMembers& keyed,
+                          const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                          std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                          const TavRect* clip) {
     TavBlitArgs args;
     if (TavBlitPrepare(pixels, destination, W, H, placement, object, clip, 8, &args)) {
-        const TavBlitMembers& family = placement->mode == TavPlaceKeyed ? tavBlit8KeyMembers : tavBlit8Members;
+        const TavBlitMembers& family = placement->mode == TavPlaceKeyed ? keyed : opaque;
         family[static_cast<std::size_t>(TavBlitOptions(*placement))](args);
     }
     return 0;
+}
+
+}  // namespace
+
+std::int32_t TavBlit8(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                      std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                      const TavRect* clip, std::int32_t /*depth*/) {
+    return TavBlit8With(tavBlit8Members, tavBlit8KeyMembers, pixels, destination, W, H, placement,
+                        object, clip);
+}
+
+std::int32_t TavBlit8Reference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                               std::int32_t H, const TavPlacement* placement,
+                               const TavObject* object, const TavRect* clip) {
+    return TavBlit8With(tavBlit8ReferenceMembers, tavBlit8KeyReferenceMembers, pixels, destination,
+                        W, H, placement, object, clip);
 }

@@ -46,3 +46,16 @@ std::int32_t TavBlit4Key(const std::uint8_t* pixels, std::uint8_t* destination, 
 std::int32_t TavBlit8(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
                       std::int32_t H, const TavPlacement* placement, const TavObject* object,
                       const TavRect* clip, std::int32_t depth);
+
+// The dispatchers with every member in its pixel-by-pixel form (rotated rows
+// walk the whole clip): the references the faster rows are checked against
+// in the tests.
+std::int32_t TavBlitPackedReference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                                    std::int32_t H, const TavPlacement* placement,
+                                    const TavObject* object, const TavRect* clip, std::int32_t depth);
+std::int32_t TavBlit4KeyReference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                                  std::int32_t H, const TavPlacement* placement, const TavObject* object,
+                                  const TavRect* clip);
+std::int32_t TavBlit8Reference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
+                               std::int32_t H, const TavPlacement* placement,
+                               const TavObject* object, const TavRect* clip);

@@ -54,3 +54,11 @@ extern const TavBlitMembers tavBlit4Members;
 extern const TavBlitMembers tavBlit4KeyMembers;
 extern const TavBlitMembers tavBlit8Members;
 extern const TavBlitMembers tavBlit8KeyMembers;
+// Every member in its pixel-by-pixel form (rotated rows walk the whole clip),
+// for the tests that hold the faster rows of the members above to it.
+extern const TavBlitMembers tavBlit1ReferenceMembers;
+extern const TavBlitMembers tavBlit2ReferenceMembers;
+extern const TavBlitMembers tavBlit4ReferenceMembers;
+extern const TavBlitMembers tavBlit4KeyReferenceMembers;
+extern const TavBlitMembers tavBlit8ReferenceMembers;
+extern const TavBlitMembers tavBlit8KeyReferenceMembers;

@@ -25,6 +25,11 @@ int TavPlotLine(std::uint8_t* frameBuffer, int width, int height, int x0, int y0
 int TavDrawLine(std::uint8_t* frameBuffer, int width, int height, int x0, int y0, int x1, int y1,
                 int penWidth, std::uint8_t colour, int roundCaps);
 
+// The same pixels drawn walker line by walker line and disc by disc: the
+// plain form the span form of TavDrawLine is checked against.
+int TavDrawLinePlain(std::uint8_t* frameBuffer, int width, int height, int x0, int y0, int x1,
+                     int y1, int penWidth, std::uint8_t colour, int roundCaps);
+
 // Command 2: the ellipse of radii radiusX, radiusY around (centreX, centreY),
 // or its arc from startAngle to endAngle (1/256 turn, 0 to the right, 64
 // down; 0 and 0 is the whole ellipse, an arc is never filled). The outline has

@@ -6,6 +6,7 @@
 
 #include "compose/tav_vector.h"
 #include "compose/tav_vector_pixel.h"
+#include "compose/tav_vector_thick.h"
 
 namespace {
 
@@ -43,11 +44,61 @@ int TavPenLength(int p, float stretch, int along, int across) {
     return length > 1e9 ? 1000000000 : static_cast<int>(length);
 }
 
-}  // namespace
+// Where the ellipse's pixels go: the frame (clipped), or the row extents of
+// a round cap (tav_vector_thick.h). Pixels of one colour may reach a sink in
+// any order; the frame sink keeps the order of the steps.
+struct TavFrameSink {
+    std::uint8_t* frameBuffer;
+    int width, height;
+    void Pixel(long x, long y, std::uint8_t colour) {
+        TavPutPixel8(frameBuffer, width, height, x, y, colour);
+    }
+    void Row(long y, long from, long to, std::uint8_t colour) {
+        TavPutRow8(frameBuffer, width, height, y, from, to, colour);
+    }
+    // Rows from..to (from <= to) of column x, clipped to the frame's rows
+    // before they are walked.
+    void Column(long x, long from, long to, std::uint8_t colour) {
+        if (from < 0) from = 0;
+        if (to >= height) to = height - 1;
+        for (long y = from; y <= to; ++y) Pixel(x, y, colour);
+    }
+};
 
-void TavEllipsePen(std::uint8_t* frameBuffer, int width, int height, int centreX, int centreY,
-                   int offsetX, int offsetY, int startAngle, int endAngle, int length,
-                   std::uint8_t colour, int horizontal) {
+struct TavExtentSink {
+    TavDiscRows& rows;
+    void Row(long y, long from, long to, std::uint8_t) {
+        if (from > to) {
+            const long t = from;
+            from = to;
+            to = t;
+        }
+        const long i = y + rows.radius;
+        if (i < 0 || i > 2 * rows.radius) {
+            rows.spans = false;
+            return;
+        }
+        std::int16_t& left = rows.left[i];
+        std::int16_t& right = rows.right[i];
+        if (left > right) {
+            left = static_cast<std::int16_t>(from);
+            right = static_cast<std::int16_t>(to);
+        } else if (from <= right + 1 && to >= left - 1) {
+            if (from < left) left = static_cast<std::int16_t>(from);
+            if (to > right) right = static_cast<std::int16_t>(to);
+        } else {
+            rows.spans = false;  // a second run in the row
+        }
+    }
+    void Pixel(long x, long y, std::uint8_t colour) { Row(y, x, x, colour); }
+    void Column(long x, long from, long to, std::uint8_t colour) {
+        for (long y = from; y <= to; ++y) Pixel(x, y, colour);
+    }
+};
+
+template <class Sink>
+void TavEllipsePenTo(Sink& sink, int centreX, int centreY, int offsetX, int offsetY,
+                     int startAngle, int endAngle, int length, std::uint8_t colour, int horizontal) {
     const long limit = 2L * (horizontal ? offsetX : offsetY);
     const long n = length > limit ? limit : length;
     if (n <= 0) return;
@@ -64,28 +115,26 @@ void TavEllipsePen(std::uint8_t* frameBuffer, int width, int height, int centreX
         const long px = centreX + signX[i] * static_cast<long>(offsetX);
         const long py = centreY + signY[i] * static_cast<long>(offsetY);
         if (horizontal) {
-            TavPutRow8(frameBuffer, width, height, py, px, px - signX[i] * (n - 1), colour);
+            sink.Row(py, px, px - signX[i] * (n - 1), colour);
         } else {
-            // The stroke is clipped to the frame's rows before it is walked.
             long from = py, to = py - signY[i] * (n - 1);
             if (from > to) {
                 const long t = from;
                 from = to;
                 to = t;
             }
-            if (from < 0) from = 0;
-            if (to >= height) to = height - 1;
-            for (long y = from; y <= to; ++y) TavPutPixel8(frameBuffer, width, height, px, y, colour);
+            sink.Column(px, from, to, colour);
         }
     }
 }
 
-int TavDrawEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX, int centreY,
-                   int radiusX, int radiusY, int startAngle, int endAngle, int penWidth,
-                   std::uint8_t outlineColour, std::uint8_t fillColour, int outlineOnly) {
+template <class Sink>
+void TavEllipseTo(Sink& sink, int centreX, int centreY, int radiusX, int radiusY, int startAngle,
+                  int endAngle, int penWidth, std::uint8_t outlineColour, std::uint8_t fillColour,
+                  int outlineOnly) {
     const int cx = centreX, cy = centreY, rx = radiusX, ry = radiusY, p = penWidth;
-    if (rx <= 0 || ry <= 0 || p <= 0) return 0;
-    if (startAngle == endAngle && startAngle != 0) return 0;
+    if (rx <= 0 || ry <= 0 || p <= 0) return;
+    if (startAngle == endAngle && startAngle != 0) return;
     const bool arc = startAngle != 0 || endAngle != 0;
     const float w = TavPenStretch(ry, rx), a = TavPenStretch(rx, ry);
 
@@ -95,24 +144,19 @@ int TavDrawEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX
     const TavTerm E0 = ((A2 + 2) >> 2) + B2 - A2 * ry;
 
     if (!arc && outlineOnly == 0) {
-        TavEllipsePen(frameBuffer, width, height, cx, cy, 0, ry, startAngle, endAngle, p, fillColour, 0);
-        for (long y = long{cy} - ry; y <= long{cy} + ry; ++y)
-            TavPutPixel8(frameBuffer, width, height, cx, y, fillColour);
+        TavEllipsePenTo(sink, cx, cy, 0, ry, startAngle, endAngle, p, fillColour, 0);
+        sink.Column(cx, long{cy} - ry, long{cy} + ry, fillColour);
         // Columns outward from the centre while the slope is below 1 ...
         TavTerm x = 0, y = ry, top = TavTerm{cy} - ry, bottom = TavTerm{cy} + ry;
         TavTerm I = E0, s = 0, K = K0;
         while (s < K) {
             if (I < 0) {
-                for (TavTerm r = top; r <= bottom; ++r) {
-                    TavPutPixel8(frameBuffer, width, height, cx + x + 1, r, fillColour);
-                    TavPutPixel8(frameBuffer, width, height, cx - x - 1, r, fillColour);
-                }
+                sink.Column(cx + x + 1, top, bottom, fillColour);
+                sink.Column(cx - x - 1, top, bottom, fillColour);
                 I += 3 * B2 + s;
             } else {
-                for (TavTerm r = top + 1; r <= bottom - 1; ++r) {
-                    TavPutPixel8(frameBuffer, width, height, cx + x + 1, r, fillColour);
-                    TavPutPixel8(frameBuffer, width, height, cx - x - 1, r, fillColour);
-                }
+                sink.Column(cx + x + 1, top + 1, bottom - 1, fillColour);
+                sink.Column(cx - x - 1, top + 1, bottom - 1, fillColour);
                 I += dA + 3 * B2 + s - K;
                 K -= dA;
                 ++top;
@@ -138,8 +182,8 @@ int TavDrawEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX
                 r += A2 - K;
             }
             if (j <= i) {
-                TavPutRow8(frameBuffer, width, height, upper, j, i, fillColour);
-                TavPutRow8(frameBuffer, width, height, lower, j, i, fillColour);
+                sink.Row(upper, j, i, fillColour);
+                sink.Row(lower, j, i, fillColour);
             }
         }
     }
@@ -149,8 +193,8 @@ int TavDrawEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX
     TavTerm s = 0, x = 0, y = ry, K = K0, E = E0, t = 0;
     int length = p;
     for (;;) {
-        TavEllipsePen(frameBuffer, width, height, cx, cy, static_cast<int>(x), static_cast<int>(y),
-                      startAngle, endAngle, length, outlineColour, 0);
+        TavEllipsePenTo(sink, cx, cy, static_cast<int>(x), static_cast<int>(y), startAngle,
+                        endAngle, length, outlineColour, 0);
         if (s >= K) {
             t = x * (x + 1) * B2 + ((B2 + 2) >> 2) - A2 * (B2 - (y - 1) * (y - 1));
             break;
@@ -170,13 +214,43 @@ int TavDrawEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX
         const bool diagonal = t <= 0;
         if (diagonal) ++x;
         length = TavPenLength(p, a, static_cast<int>(y), static_cast<int>(x));
-        TavEllipsePen(frameBuffer, width, height, cx, cy, static_cast<int>(x), static_cast<int>(y),
-                      startAngle, endAngle, length, outlineColour, 1);
+        TavEllipsePenTo(sink, cx, cy, static_cast<int>(x), static_cast<int>(y), startAngle,
+                        endAngle, length, outlineColour, 1);
         t += 3 * A2 - K + (diagonal ? s + dB : 0);
         if (diagonal) s += dB;
         K -= dA;
     }
+}
+
+}  // namespace
+
+void TavEllipsePen(std::uint8_t* frameBuffer, int width, int height, int centreX, int centreY,
+                   int offsetX, int offsetY, int startAngle, int endAngle, int length,
+                   std::uint8_t colour, int horizontal) {
+    TavFrameSink sink{frameBuffer, width, height};
+    TavEllipsePenTo(sink, centreX, centreY, offsetX, offsetY, startAngle, endAngle, length, colour,
+                    horizontal);
+}
+
+int TavDrawEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX, int centreY,
+                   int radiusX, int radiusY, int startAngle, int endAngle, int penWidth,
+                   std::uint8_t outlineColour, std::uint8_t fillColour, int outlineOnly) {
+    TavFrameSink sink{frameBuffer, width, height};
+    TavEllipseTo(sink, centreX, centreY, radiusX, radiusY, startAngle, endAngle, penWidth,
+                 outlineColour, fillColour, outlineOnly);
     return 0;
+}
+
+void TavMakeDiscRows(int radius, TavDiscRows& rows) {
+    rows.radius = radius;
+    rows.spans = radius >= 1 && radius <= TavDiscRows::kMaxRadius;
+    if (!rows.spans) return;
+    for (int i = 0; i <= 2 * radius; ++i) {
+        rows.left[i] = 1;
+        rows.right[i] = 0;  // empty
+    }
+    TavExtentSink sink{rows};
+    TavEllipseTo(sink, 0, 0, radius, radius, 0, 0, 1, 0, 0, 0);
 }
 
 int TavFillOutsideEllipse(std::uint8_t* frameBuffer, int width, int height, int centreX,

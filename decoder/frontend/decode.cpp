@@ -61,15 +61,19 @@ void DecodeFirstUse(zam_decoder& d) {
 
 }  // namespace
 
+namespace {
+
+// The calling thread's default object, made fresh at the thread's first use.
+struct DecodeThreadDefault {
+    DecodeThreadDefault() { DecodeReset(decoder); }
+    zam_decoder decoder{};
+};
+
+}  // namespace
+
 zam_decoder& DecodeDefaultDecoder() {
-    // Zero-initialised storage; the object is made at the thread's first use.
-    static thread_local bool made = false;
-    static thread_local zam_decoder decoder;
-    if (!made) {
-        DecodeReset(decoder);
-        made = true;
-    }
-    return decoder;
+    static thread_local DecodeThreadDefault threadDefault;
+    return threadDefault.decoder;
 }
 
 extern "C" {

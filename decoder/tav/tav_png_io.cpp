@@ -1,5 +1,5 @@
-// The PNG-style decoder's talk with its host: the CRC of the PNG
-// specification, the diagnostic lines, requests, stops and refusals.
+// The PNG-style decoder's talk with its host: the CRC that PNG chunks
+// carry, the diagnostic lines, requests, stops and refusals.
 #include <cstdarg>
 #include <cstdio>
 

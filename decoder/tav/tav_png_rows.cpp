@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tav/tav_png_internal.h"
+#include "tav/tav_png_unpack.h"
 
 // Marks every piece the host has now served as in place, in offset order,
 // and runs the chunk CRC over it.
@@ -217,7 +218,30 @@ inline std::uint8_t TavPaeth(int a, int b, int c) {
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+// Sub, Average and Paeth one byte apart (palette and small greys): the byte
+// to the left is carried in a register, not read back from the row it was
+// just stored to.
+void TavPngUnfilterNear(int type, std::uint8_t* row, const std::uint8_t* prior, int n) {
+    std::uint8_t a = 0, c = 0;
+    switch (type) {
+        case 1:
+            for (int i = 0; i < n; ++i) row[i] = a = static_cast<std::uint8_t>(row[i] + a);
+            break;
+        case 3:
+            for (int i = 0; i < n; ++i) row[i] = a = static_cast<std::uint8_t>(row[i] + ((a + prior[i]) >> 1));
+            break;
+        default:
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t b = prior[i];
+                row[i] = a = static_cast<std::uint8_t>(row[i] + TavPaeth(a, b, c));
+                c = b;
+            }
+            break;
+    }
+}
+
 void TavPngUnfilter(int type, std::uint8_t* row, const std::uint8_t* prior, int n, int bpp) {
+    if (bpp == 1 && type != 0 && type != 2) return TavPngUnfilterNear(type, row, prior, n);
     switch (type) {
         case 1:
             for (int i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
@@ -251,14 +275,9 @@ int TavPngUnpack(TavPngDecoder& d, const std::uint8_t* row, const std::uint8_t*&
         case 16:
             for (int i = 0; i < samples; ++i) o[i] = row[2 * i];
             break;
-        default: {
-            const int depth = d.bitDepth, perByte = 8 / depth, mask = (1 << depth) - 1;
-            for (int i = 0; i < samples; ++i) {
-                const int shift = 8 - depth * (i % perByte + 1);
-                o[i] = static_cast<std::uint8_t>((row[i / perByte] >> shift) & mask);
-            }
+        default:
+            TavPngUnpackBits(row, samples, d.bitDepth, o);
             break;
-        }
     }
     out = o;
     return samples;

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <zamdecoder/zamdecoder.h>
 
 namespace {
@@ -21,20 +25,6 @@ struct TavRangeCoder {
     std::uint32_t range;
 };
 
-// The slot in [0, 256) whose interval [t[slot], t[slot + 1]) holds target,
-// given t[0] <= target < t[256].
-int TavRangeSearch(const std::uint8_t* t, std::uint32_t target) {
-    int lo = 0, hi = 256, mid = 128;
-    do {
-        if (target >= t[mid])
-            lo = mid;
-        else
-            hi = mid;
-        mid = (lo + hi) >> 1;
-    } while (mid != lo);
-    return lo;
-}
-
 // Decodes one symbol through the escapes: a byte value, TavRangeEnd, or -1
 // when the window runs out. mode tells where the byte was found.
 int TavRangeSymbol(TavRangeCoder& c, int& mode) {
@@ -50,7 +40,7 @@ int TavRangeSymbol(TavRangeCoder& c, int& mode) {
             c.code = (c.code << 8) | c.window[c.position++];
             c.range <<= 8;
         }
-        const std::uint32_t r = c.range / total;
+        const std::uint32_t r = TavRangeDivide(c.range, total);
         const std::uint32_t target = c.code / r;
         std::uint32_t low, high;
         int symbol;
@@ -68,13 +58,15 @@ int TavRangeSymbol(TavRangeCoder& c, int& mode) {
             high = t[257];
             symbol = TavRangeEscape;
         } else {
+            // The context's own pair sits in slots 254 and 255: runs of a
+            // value find it at once.
             int slot;
             if (mode == TavRangeModeOrder1 && target >= t[255])
                 slot = 255;
             else if (mode == TavRangeModeOrder1 && target >= t[254])
                 slot = 254;
             else
-                slot = TavRangeSearch(t, target);
+                slot = TavRangeFind(t, target);
             low = t[slot];
             high = t[slot + 1];
             symbol = mode == TavRangeModeOrder1 ? TavRangeSlot(slot, m.context) : slot;
@@ -239,7 +231,57 @@ int TavRangeHeader(TavRangeDecoder& d, const std::uint8_t* window, int windowLen
 
 }  // namespace
 
+int TavRangeFind(const std::uint8_t* t, std::uint32_t target) {
+#if defined(__SSE2__)
+    // Counted sixteen at a time, without a branch to mispredict: t[i] <= target
+    // when t[i] minus target saturates to 0. t[0] is counted and taken off.
+    const __m128i key = _mm_set1_epi8(static_cast<char>(target));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i count = zero;
+    for (int i = 0; i < 256; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        count = _mm_sub_epi8(count, _mm_cmpeq_epi8(_mm_subs_epu8(v, key), zero));
+    }
+    const __m128i sums = _mm_sad_epu8(count, zero);
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4) - 1;
+#else
+    int lo = 0;
+    for (int step = 128; step > 0; step >>= 1) lo += target >= t[lo + step] ? step : 0;
+    return lo;
+#endif
+}
+
 void TavRangeCount(std::uint8_t* table, int slot) {
+#if defined(__SSE2__)
+    // Sixteen counts at a time, in the same sixteen-byte pieces TavRangeFind
+    // reads, so that its loads are served straight from these stores. Bytes
+    // compare as signed after flipping their top bit.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(slot ^ 0x80));
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i sixteen = _mm_set1_epi8(16);
+    // All sixteen pieces, without a loop exit to mispredict, but the last
+    // alone for the context's own pair in slots 254 and 255, which runs hit.
+    const int start = slot >= 240 ? 240 : 0;
+    __m128i index = _mm_xor_si128(_mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                               _mm_set1_epi8(static_cast<char>(start))),
+                                  flip);
+    for (int i = start; i < 256; i += 16) {
+        __m128i* p = reinterpret_cast<__m128i*>(table + i);
+        const __m128i grow = _mm_and_si128(_mm_cmpgt_epi8(index, above), one);
+        _mm_storeu_si128(p, _mm_add_epi8(_mm_loadu_si128(p), grow));
+        index = _mm_add_epi8(index, sixteen);
+    }
+    ++table[256];
+    if (table[256] >= 255) {
+        const __m128i low7 = _mm_set1_epi8(0x7F);
+        for (int i = 0; i < 256; i += 16) {
+            __m128i* p = reinterpret_cast<__m128i*>(table + i);
+            _mm_storeu_si128(p, _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(p), 1), low7));
+        }
+        table[256] >>= 1;
+    }
+#else
     // No count exceeds c[256] <= 254 before the addition, so adding 1 to every
     // byte of a word never carries into the next byte.
     int i = slot + 1;
@@ -252,6 +294,7 @@ void TavRangeCount(std::uint8_t* table, int slot) {
     for (; i <= 256; ++i) ++table[i];
     if (table[256] >= 255)
         for (i = 0; i <= 256; ++i) table[i] >>= 1;
+#endif
     table[257] = static_cast<std::uint8_t>(table[256] + 1);
 }
 

@@ -16,6 +16,7 @@
 // a yield and passes the same window again, and stops on done or failed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 constexpr int TavRangeTableBytes = 260;  // c[0..256], the total c[257], 2 spare
@@ -120,3 +121,26 @@ constexpr int TavRangeSlot(int v, int k) {
 // Adds one occurrence of the value in slot to a table: c[slot + 1..256] grow
 // by 1, all counts halve once c[256] reaches 255, and c[257] = c[256] + 1.
 void TavRangeCount(std::uint8_t* table, int slot);
+
+// The coder's two searches, apart so that tests can race them against plain
+// division and bisection.
+
+// Reciprocals of the totals a table or the uniform model can have (1..257):
+// floor(2^32 / total) + 1. A range divided by a total is then a multiply and a
+// shift, exact while range * total < 2^32; ranges stay at or below 65,536.
+constexpr int TavRangeMaxTotal = 257;
+constexpr std::array<std::uint64_t, TavRangeMaxTotal + 1> TavRangeReciprocals = [] {
+    std::array<std::uint64_t, TavRangeMaxTotal + 1> m{};
+    for (int d = 1; d <= TavRangeMaxTotal; ++d) m[d] = (std::uint64_t{1} << 32) / static_cast<unsigned>(d) + 1;
+    return m;
+}();
+
+// range / total for range <= 65,536 and total in 1..257.
+inline std::uint32_t TavRangeDivide(std::uint32_t range, std::uint32_t total) {
+    return static_cast<std::uint32_t>((range * TavRangeReciprocals[total]) >> 32);
+}
+
+// The slot in [0, 256) whose interval [t[slot], t[slot + 1]) holds target, for
+// a table of counts that never decrease (as counting keeps them), t[0] = 0
+// and target < t[256]: the number of t[1..255] at or below target.
+int TavRangeFind(const std::uint8_t* t, std::uint32_t target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <zamdecoder/zamdecoder.h>
+#include <zamdecoder/zamdecoder.hpp>
 
 #include <atomic>
 #include <cstddef>
@@ -280,6 +281,27 @@ TEST(DecoderObjects, FailuresCarryTheirStageAndCause) {
     EXPECT_NE(info.error, ZAM_OK);
     EXPECT_EQ(info.stage, ZAM_STAGE_FRAME);
     EXPECT_EQ(info.frame, ok.frameCount + 5);
+}
+
+// The C++ wrapper gives what the C interface gives.
+TEST(DecoderObjects, WrapperDecodesEverySampleAsTheCInterface) {
+    for (const auto& path : AllSampleFiles()) {
+        const auto file = ReadFileBytes(path);
+        const Outcome alone = DecodeAlone(file);
+        zam::Decoder decoder;
+        zam::Header header;
+        ASSERT_TRUE(decoder.Open(file, header)) << path;
+        EXPECT_EQ(header.frameCount, alone.frameCount);
+        EXPECT_EQ(header.bitsPerPixel, alone.bitsPerPixel);
+        std::vector<std::uint8_t> frame(ZAM_FRAME_BUFFER_SIZE);
+        for (int i = 0; i < header.frameCount; ++i) {
+            std::fill(frame.begin(), frame.end(), 0);
+            ASSERT_TRUE(decoder.DecodeFrame(i, frame)) << path;
+            EXPECT_TRUE(std::equal(alone.frames[i].begin(), alone.frames[i].end(), frame.begin())) << path;
+        }
+        EXPECT_FALSE(decoder.DecodeFrame(0, std::span<std::uint8_t>(frame).first(1)));
+        EXPECT_EQ(decoder.LastError().error, ZAM_ERROR_FRAME_BUFFER_SMALL) << path;
+    }
 }
 
 }  // namespace

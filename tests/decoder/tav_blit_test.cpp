@@ -326,3 +326,88 @@ TEST(TavBlit, UnusableInputDrawsNothing) {
 
 }  // namespace
 }  // namespace zamtest
+
+namespace zamtest {
+namespace {
+
+// The depth-8 members' faster rows (column tables, reused rows, shuffled
+// gathers, straight 1:1 copies) against their pixel-by-pixel forms, on
+// frames and objects up to the largest sizes, where gathers run sixteen
+// columns at a time.
+TEST(TavBlit, Depth8RowsEqualThePixelByPixelMembers) {
+    std::mt19937 rng(300);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int W = pick(1, 256), H = pick(1, 256), w = pick(1, 256), h = pick(1, 64);
+        Bytes pixels(static_cast<std::size_t>(w * h));
+        for (auto& b : pixels) b = static_cast<std::uint8_t>(pick(0, 3) == 0 ? 7 : pick(0, 255));
+        const TavObject o = MakeObject(w, h, 8, pixels, pick(0, 9) == 0 ? 300 : 7);
+        const int options = pick(0, 7);  // not rotated
+        TavPlacement p = RandomPlacement(rng, options, W, H, w, h, pick(0, 1) ? 2 : 0);
+        if ((options & 4) && pick(0, 2) == 0) {
+            // The common factors: 1:1, 2x, 0.5x, 3x.
+            static const int kScales[] = {256, 128, 512, 85};
+            p.scaleModeX = p.scaleModeY = 2;
+            p.scaleX = static_cast<std::uint8_t>(kScales[pick(0, 3)] & 0xFF);
+            p.scaleY = p.scaleX;
+            if (p.scaleX == 0) p.scaleModeX = p.scaleModeY = 1, p.scaleX = p.scaleY = pick(0, 1) ? 128 : 0;
+        }
+        TavRect clip{};
+        if (TavPlaceGeometry(W, H, &p, &clip, nullptr, &o) != 0) continue;
+        Bytes fast(static_cast<std::size_t>(W * H));
+        for (auto& b : fast) b = static_cast<std::uint8_t>(pick(0, 255));
+        Bytes plain = fast;
+        TavBlit8(pixels.data(), fast.data(), W, H, &p, &o, &clip, 8);
+        TavBlit8Reference(pixels.data(), plain.data(), W, H, &p, &o, &clip);
+        ASSERT_EQ(fast, plain) << "trial " << trial << " options " << options << " mode " << p.mode;
+    }
+}
+
+}  // namespace
+}  // namespace zamtest
+
+namespace zamtest {
+namespace {
+
+// The rotated members, whose rows are narrowed to the pixels that map inside
+// the object, against the walk over the whole clip that tests every pixel:
+// every family and depth, random angles (the quarter turns among them),
+// scales, sizes, positions, clips, mirrors and keys.
+TEST(TavBlit, RotatedSpansEqualTheWholeClipWalk) {
+    std::mt19937 rng(301);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 6000; ++trial) {
+        const int family = pick(0, 6);  // packed 1, 2, 4, 8; keyed 4; depth 8 opaque and keyed
+        const int depth = family < 4 ? 1 << family : family == 4 ? 4 : 8;
+        const int perByte = 8 / depth;
+        const int W = perByte * pick(1, 256 / perByte), H = pick(1, 256);
+        const int w = perByte * pick(1, 256 / perByte), h = pick(1, pick(0, 3) == 0 ? 256 : 48);
+        const int srcRowBytes = w * depth / 8;
+        Bytes pixels(static_cast<std::size_t>(srcRowBytes * h));
+        for (auto& b : pixels) b = static_cast<std::uint8_t>(pick(0, 255));
+        const TavObject o = MakeObject(w, h, depth, pixels, pick(0, 9) == 0 ? 300 : pick(0, (1 << depth) - 1));
+        TavPlacement p = RandomPlacement(rng, 8 | pick(0, 7), W, H, w, h, family == 6 ? 2 : 0);
+        TavRect clip{};
+        if (TavPlaceGeometry(W, H, &p, &clip, nullptr, &o) != 0) continue;
+        Bytes fast(static_cast<std::size_t>(W * depth / 8 * H));
+        for (auto& b : fast) b = static_cast<std::uint8_t>(pick(0, 255));
+        Bytes whole = fast;
+        if (family == 4) {
+            TavBlit4Key(pixels.data(), fast.data(), W, H, &p, &o, &clip);
+            TavBlit4KeyReference(pixels.data(), whole.data(), W, H, &p, &o, &clip);
+        } else if (family >= 5) {
+            TavBlit8(pixels.data(), fast.data(), W, H, &p, &o, &clip, 8);
+            TavBlit8Reference(pixels.data(), whole.data(), W, H, &p, &o, &clip);
+        } else {
+            TavBlitPacked(pixels.data(), fast.data(), W, H, &p, &o, &clip, depth);
+            TavBlitPackedReference(pixels.data(), whole.data(), W, H, &p, &o, &clip, depth);
+        }
+        ASSERT_EQ(fast, whole) << "trial " << trial << " family " << family << " angle " << int(p.angle)
+                               << " scale modes " << int(p.scaleModeX) << "/" << int(p.scaleModeY) << " "
+                               << int(p.scaleX) << "/" << int(p.scaleY) << " at " << p.x << "," << p.y
+                               << " object " << w << "x" << h;
+    }
+}
+
+}  // namespace
+}  // namespace zamtest

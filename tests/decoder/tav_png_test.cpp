@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "tav/tav_png.h"
+#include "tav/tav_png_unpack.h"
 #include "tav_deflate_writer.h"
 #include "tav_png_host.h"
+#include "tav_png_unpack_reference.h"
 
 namespace zamtest {
 namespace {
@@ -563,6 +565,51 @@ TEST(TavPng, FiltersAndUnpacking) {
     const PngRun run = DecodePng(BuildPng({Ihdr(8, 1, 2, 0), {}, Compress(row, 6)}));
     ASSERT_EQ(run.end, TavPngEventDone);
     EXPECT_EQ(run.pixels, (Bytes{1, 0, 0, 0, 1, 0, 0, 1}));
+}
+
+TEST(TavPng, PackedSamplesUnpackAsOneAtATime) {
+    // Every depth and sample count a row can have, against the plain form;
+    // nothing past the last sample is written.
+    std::mt19937 rng(14);
+    Bytes packed(1024);
+    for (auto& b : packed) b = static_cast<std::uint8_t>(rng());
+    for (int depth : {1, 2, 4})
+        for (int samples = 0; samples <= 1024; ++samples) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << ", " << samples << " samples");
+            const int bytes = (samples * depth + 7) / 8;
+            const Bytes in(packed.begin(), packed.begin() + bytes);  // exactly the bytes that hold them
+            Bytes fast(1032, 0xA5), plain(1032, 0xA5);
+            TavPngUnpackBits(in.data(), samples, depth, fast.data());
+            TavPngUnpackBitsReference(in.data(), samples, depth, plain.data());
+            ASSERT_EQ(fast, plain);
+        }
+}
+
+TEST(TavPng, PackedRowsDecodeAsLibpngDoes) {
+    // Greys and palette indices of 1, 2 and 4 bits, every width, each filter
+    // over random filtered bytes (any such bytes are a valid image).
+    std::mt19937 rng(41);
+    Bytes palette(3 * 16);
+    for (auto& b : palette) b = static_cast<std::uint8_t>(rng());
+    for (int depth : {1, 2, 4})
+        for (int colourType : {0, 3})
+            for (int width = 1; width <= 256; ++width)
+                for (std::uint8_t filter = 0; filter <= 4; ++filter) {
+                    SCOPED_TRACE(testing::Message() << "depth " << depth << ", type " << colourType << ", width "
+                                                    << width << ", filter " << int(filter));
+                    const int rowBytes = (width * depth + 7) / 8, height = 3;
+                    Bytes rows(static_cast<std::size_t>(rowBytes) * height);
+                    for (auto& b : rows) b = static_cast<std::uint8_t>(rng());
+                    PngParts parts{Ihdr(width, height, depth, colourType), {}, Compress(Filtered(rows, rowBytes, filter), 6)};
+                    if (colourType == 3)
+                        parts.before = {{"PLTE", Bytes(palette.begin(), palette.begin() + 3 * (1 << depth))}};
+                    const Bytes file = BuildPng(parts);
+                    const PngRun run = DecodePng(file);
+                    const Reference ref = ReadWithLibpng(file);
+                    ASSERT_TRUE(ref.ok);
+                    ASSERT_EQ(run.end, TavPngEventDone);
+                    ASSERT_EQ(run.pixels, ref.samples);
+                }
 }
 
 TEST(TavPng, WindowAndDiagnostics) {

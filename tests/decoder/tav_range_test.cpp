@@ -13,6 +13,7 @@
 
 #include "tav/tav_range.h"
 #include "tav_range_encoder.h"
+#include "tav_range_reference.h"
 
 namespace zamtest {
 namespace {
@@ -185,6 +186,38 @@ TEST(TavRangeModelTest, CountingAddsToTheTailAndHalvesAt255) {
     EXPECT_EQ(t[256], 127);
     EXPECT_EQ(t[257], 128);
     EXPECT_EQ(t[0], 0);
+}
+
+// ---- the fast arithmetic against the plain one -------------------------------------
+
+// Every range the coder divides lies in 257..65,536 and every total in 1..257;
+// twice that span of ranges is checked.
+TEST(TavRangeFastPaths, DivisionByReciprocalIsExactOverEveryReachableRange) {
+    for (std::uint32_t total = 1; total <= TavRangeMaxTotal; ++total)
+        for (std::uint32_t range = 0; range <= 2 * 65536; ++range)
+            if (TavRangeDivide(range, total) != TavRangeDivideReference(range, total))
+                FAIL() << range << " / " << total << " gives " << TavRangeDivide(range, total);
+}
+
+// Tables grown by the counting of long symbol sequences, spread and skewed
+// (the skewed ones halve every few hundred counts): after each count the table
+// matches plain counting and every target finds the slot bisection finds.
+TEST(TavRangeFastPaths, CountingAndFindingMatchThePlainFormsOnGrownTables) {
+    std::mt19937 rng(14);
+    for (int spread : {256, 40, 3, 1}) {
+        std::uint8_t fast[TavRangeTableBytes] = {}, plain[TavRangeTableBytes] = {};
+        fast[257] = plain[257] = 1;
+        const int first = static_cast<int>(rng() % static_cast<unsigned>(257 - spread));
+        for (int n = 0; n < 3000; ++n) {
+            const int slot = first + static_cast<int>(rng() % static_cast<unsigned>(spread));
+            TavRangeCount(fast, slot);
+            TavRangeCountReference(plain, slot);
+            ASSERT_TRUE(std::equal(fast, fast + 258, plain)) << "spread " << spread << ", count " << n;
+            for (std::uint32_t target = 0; target < fast[256]; ++target)
+                ASSERT_EQ(TavRangeFind(fast, target), TavRangeFindReference(plain, target))
+                    << "spread " << spread << ", count " << n << ", target " << target;
+        }
+    }
 }
 
 // The context tables after decoding, checked against counts made by hand.

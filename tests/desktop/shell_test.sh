@@ -37,7 +37,7 @@ expect_completion() {  # EXPECTED WORD...
 expect_completion "--help --version convert frames info objects " zamtool ""
 expect_completion "frames " zamtool fr
 expect_completion "--help --json --quiet --verbose " zamtool info -
-expect_completion "--help --output --quiet --raw --verbose -o " zamtool frames walk.zam -
+expect_completion "--force --help --output --quiet --raw --verbose -o " zamtool frames walk.zam -
 expect_completion "apng gif png sheet webp " zamtool convert walk.zam --to ""
 cd "$samples"
 expect_completion "walk.zam " zamtool frames wa

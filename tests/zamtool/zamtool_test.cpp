@@ -349,13 +349,33 @@ TEST_F(ZamtoolRun, FramesAsIndexedPng)
         files.push_back(sample);
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
-        const std::filesystem::path out = dir / ("png-" + file.stem().string()) / "nested";
+        const std::filesystem::path out = dir / ("png-" + file.parent_path().filename().string() + "-" + file.stem().string()) / "nested";
         ToolRun run = Zamtool({"frames", file.string(), "-o", out.string()});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(out.string()), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("frame-000.png"), std::string::npos) << run.out;
         ExpectFramesMatchTheDocument(file, out);
+    }
+}
+
+// Pictures already there are replaced only with --force; without it nothing
+// of the new export is written.
+TEST_F(ZamtoolRun, FramesAndObjectsReplaceOnlyWithForce)
+{
+    for (const char* command : {"frames", "objects"}) {
+        SCOPED_TRACE(command);
+        const std::string sample = (std::filesystem::path(ZAM_SAMPLES_DIR) / "objects-2bpp.tav").string();
+        const std::filesystem::path out = dir / (std::string("force-") + command);
+        ASSERT_EQ(Zamtool({command, sample, "-o", out.string()}).status, 0);
+        const std::string first = std::string(command) == "frames" ? "frame-000.png" : "object-000.png";
+        std::filesystem::resize_file(out / first, 3);
+        const ToolRun refused = Zamtool({command, sample, "-o", out.string()});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("exists (--force replaces it)"), std::string::npos) << refused.err;
+        EXPECT_EQ(std::filesystem::file_size(out / first), 3u);
+        ASSERT_EQ(Zamtool({command, "--force", sample, "-o", out.string()}).status, 0);
+        EXPECT_GT(std::filesystem::file_size(out / first), 3u);
     }
 }
 
@@ -381,7 +401,7 @@ TEST_F(ZamtoolRun, RawFramesAreTheDecodedPicture)
         files.push_back(sample);
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
-        const std::filesystem::path out = dir / ("raw-" + file.stem().string());
+        const std::filesystem::path out = dir / ("raw-" + file.parent_path().filename().string() + "-" + file.stem().string());
         ToolRun run = Zamtool({"frames", "--raw", file.string(), "-o", out.string()});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("frame-000.raw"), std::string::npos) << run.out;
@@ -515,7 +535,7 @@ TEST_F(ZamtoolRun, UsageErrorsGiveStatus2)
         {{"convert", "walk.zam", "-o", "out", "--to", "bmp"}, "--to takes gif, apng, webp, png or sheet, not 'bmp'"},
         {{"convert", "walk.zam", "-o", "out", "--zoom", "0"}, "--zoom takes a whole number from 1 to 10, not '0'"},
         {{"convert", "walk.zam", "-o", "out", "-j", "many"}, "-j takes a number of jobs from 1 to 1024, not 'many'"},
-        {{"frames", "walk.zam", "-o", "out", "--force"}, "option '--force' is not for frames"},
+        {{"frames", "walk.zam", "-o", "out", "--zoom", "2"}, "option '--zoom' is not for frames"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

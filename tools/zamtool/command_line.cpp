@@ -64,7 +64,8 @@ const char* ZamtoolOptionCommands(int option)
     case kOutput: return "frames objects convert";
     case kRaw: return "frames objects";
     case kJson: return "info";
-    case kTo: case kZoom: case kJobs: case kForce: return "convert";
+    case kTo: case kZoom: case kJobs: return "convert";
+    case kForce: return "frames objects convert";
     default: return "";
     }
 }
@@ -82,8 +83,8 @@ std::string ZamtoolOptionName(int value)
 const char* ZamtoolUsage()
 {
     return "usage: zamtool info FILE... [--json]\n"
-           "       zamtool frames FILE... -o DIR [--raw]\n"
-           "       zamtool objects FILE... -o DIR [--raw]\n"
+           "       zamtool frames FILE... -o DIR [--raw] [--force]\n"
+           "       zamtool objects FILE... -o DIR [--raw] [--force]\n"
            "       zamtool convert INPUT... -o OUTDIR [--to gif|apng|webp|png|sheet] [--zoom N]\n"
            "                       [-j N] [--force]\n"
            "       zamtool --help | --version\n"
@@ -94,6 +95,7 @@ const char* ZamtoolUsage()
            "  frames     write every frame to DIR as frame-000.png, frame-001.png, ...\n"
            "             (several files: into DIR/NAME/ each)\n"
            "             --raw   write the decoded frame bytes as frame-000.raw, ... instead\n"
+           "             --force replace pictures that exist (otherwise nothing is written)\n"
            "  objects    write every decoded object image of a TAV stream to DIR as\n"
            "             object-III.png (III: the object index; its key colour\n"
            "             transparent), even when its frames fail to decode\n"

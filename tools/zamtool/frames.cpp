@@ -17,7 +17,7 @@ std::string FramesStem(int index)
 }  // namespace
 
 int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory,
-                        const ZamtoolOutputFormat& format, bool verbose)
+                        const ZamtoolOutputFormat& format, bool verbose, bool force)
 {
     AnimationCore animation;
     // The picture part of each frame buffer, as the decoder wrote it.
@@ -42,7 +42,7 @@ int ZamtoolExportFrames(const std::string& file, const std::string& outputDirect
         pictures.push_back(ZamtoolPicture{FramesStem(static_cast<int>(i)), animation.Width(),
                                           animation.Height(), animation.BitsPerPixel(),
                                           frames[i], palette, std::move(decoded[i])});
-    if (!ZamtoolWritePictures(outputDirectory, format, pictures))
+    if (!ZamtoolWritePictures(outputDirectory, format, pictures, force))
         return 1;
 
     const std::size_t count = pictures.size();

@@ -9,4 +9,4 @@
 // decoded, or the output could not be written (one line on standard error).
 // Nothing is written unless every frame decodes.
 int ZamtoolExportFrames(const std::string& file, const std::string& outputDirectory,
-                        const ZamtoolOutputFormat& format, bool verbose);
+                        const ZamtoolOutputFormat& format, bool verbose, bool force);

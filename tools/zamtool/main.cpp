@@ -75,8 +75,8 @@ int ZamtoolExportEach(const ZamtoolCommandLine& commandLine)
             }
         }
         const int result = objects
-                               ? ZamtoolExportObjects(file, folder, format, commandLine.verbose, commandLine.quiet)
-                               : ZamtoolExportFrames(file, folder, format, commandLine.verbose);
+                               ? ZamtoolExportObjects(file, folder, format, commandLine.verbose, commandLine.quiet, commandLine.force)
+                               : ZamtoolExportFrames(file, folder, format, commandLine.verbose, commandLine.force);
         status = std::max(status, result);
     }
     return status;

@@ -18,7 +18,7 @@ std::string ObjectStem(int index)
 }  // namespace
 
 int ZamtoolExportObjects(const std::string& file, const std::string& outputDirectory,
-                         const ZamtoolOutputFormat& format, bool verbose, bool quiet)
+                         const ZamtoolOutputFormat& format, bool verbose, bool quiet, bool force)
 {
     AnimationCore animation;
     ZamtoolOpenOptions options;
@@ -61,7 +61,7 @@ int ZamtoolExportObjects(const std::string& file, const std::string& outputDirec
         FrameToIndices(packed.data(), object.width, object.height, depth, picture.indices.data());
         pictures.push_back(std::move(picture));
     }
-    if (!ZamtoolWritePictures(outputDirectory, format, pictures))
+    if (!ZamtoolWritePictures(outputDirectory, format, pictures, force))
         return 1;
     const std::size_t count = pictures.size();
     std::printf("%s: %zu object%s written to %s\n", file.c_str(), count, count == 1 ? "" : "s",

@@ -13,4 +13,4 @@
 // without quiet a line on standard output names each and says why. The key
 // colour of each object is transparent in its PNG.
 int ZamtoolExportObjects(const std::string& file, const std::string& outputDirectory,
-                         const ZamtoolOutputFormat& format, bool verbose, bool quiet);
+                         const ZamtoolOutputFormat& format, bool verbose, bool quiet, bool force);

@@ -45,7 +45,7 @@ std::string ZamtoolPictureName(const ZamtoolPicture& picture, const ZamtoolOutpu
 }
 
 bool ZamtoolWritePictures(const std::string& folder, const ZamtoolOutputFormat& format,
-                          const std::vector<ZamtoolPicture>& pictures)
+                          const std::vector<ZamtoolPicture>& pictures, bool force)
 {
     const std::filesystem::path directory(folder);
     std::error_code error;
@@ -53,6 +53,14 @@ bool ZamtoolWritePictures(const std::string& folder, const ZamtoolOutputFormat& 
     if (error || !std::filesystem::is_directory(directory)) {
         ZamtoolReportFailure(folder, error ? error.message() : "not a directory");
         return false;
+    }
+    // Nothing is replaced unasked: with a picture already there, none is written.
+    for (const ZamtoolPicture& picture : pictures) {
+        const std::filesystem::path path = directory / ZamtoolPictureName(picture, format);
+        if (!force && std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+            ZamtoolReportFailure(path.string(), "exists (--force replaces it)");
+            return false;
+        }
     }
     // Pictures are written side by side: compression, not the disk, is what
     // takes the time. The first failure in picture order is reported.

@@ -37,7 +37,7 @@ const ZamtoolOutputFormat* ZamtoolFindOutputFormat(std::string_view name);
 // STEM.EXTENSION, each under a temporary name renamed once complete. On the
 // first failure prints one line ("zamtool: PATH: WHY") and returns false.
 bool ZamtoolWritePictures(const std::string& folder, const ZamtoolOutputFormat& format,
-                          const std::vector<ZamtoolPicture>& pictures);
+                          const std::vector<ZamtoolPicture>& pictures, bool force);
 
 // STEM.EXTENSION of the first and last pictures, for the summary line.
 std::string ZamtoolPictureName(const ZamtoolPicture& picture, const ZamtoolOutputFormat& format);

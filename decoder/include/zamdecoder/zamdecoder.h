@@ -21,6 +21,11 @@
  *                  a "TAV" stream's decoded objects and its two mask planes)
  *   work buffer 2: ZAM_WORK_BUFFER2_SIZE bytes (scratch of every decoder)
  *
+ * A decoder object keeps pointers into itself while a stream is open (as
+ * zlib's stream state does): do not copy or move its bytes between
+ * zam_read_header and the last zam_decode_frame. A C++ wrapper that owns
+ * the storage and the work buffers is zamdecoder/zamdecoder.hpp.
+ *
  * Frame buffer layout: rows top row first, width * bitsPerPixel / 8 bytes a
  * row without padding, the leftmost pixel in the most significant bits;
  * values are palette indices. "ZAM" streams need width * height *
