@@ -112,6 +112,7 @@ CZAMMultiViewDoc* CMultiDocTemplate::OpenDocumentFile(const QString& path)
     DocRecord& record = *m_docs.back();
     record.document = std::make_unique<CZAMMultiViewDoc>();
     record.document->SetFrontEnd(m_pFrontEnd);
+    record.document->SetFrameObserver(m_frameObserver);
     record.document->SetDecodeRunner([this, name = QFileInfo(pathName).fileName()](
                                          const CZAMMultiViewDoc::DecodeJob& job) {
         CWorkerProgress progress(m_mdiArea.window(), QApplication::applicationName(),

@@ -15,6 +15,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +55,12 @@ public:
     // Every document made from now on decodes through frontEnd (null: the
     // decoding library).
     void SetFrontEnd(CDecoderFrontEnd* frontEnd) { m_pFrontEnd = frontEnd; }
+    // Every document opened from now on shows its decoded frames to observer,
+    // on the thread that decodes them (tests pace a slow open with it).
+    void SetFrameObserver(std::function<void(int, const std::uint8_t*, std::size_t)> observer)
+    {
+        m_frameObserver = std::move(observer);
+    }
 
     // How long a file must stay unchanged before it is read again, so that
     // a file being written is read once, when the writing is done.
@@ -85,6 +94,7 @@ private:
     QMdiArea& m_mdiArea;
     std::vector<std::unique_ptr<DocRecord>> m_docs;
     CDecoderFrontEnd* m_pFrontEnd = nullptr;
+    std::function<void(int, const std::uint8_t*, std::size_t)> m_frameObserver;
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     QSet<QString> m_pendingReloads;

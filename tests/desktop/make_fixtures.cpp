@@ -37,6 +37,6 @@ int main(int argc, char** argv)
                                .delay = delays[f]});
     const std::string dir = argv[1];
     const bool written = WriteFixture(dir + "/stays.zam", ZamV2Write(file)) &&
-                         WriteFixture(dir + "/slow.tav", TavThickPolylineStream(128));
+                         WriteFixture(dir + "/slow.tav", TavWideEllipseStream(128));
     return written ? 0 : 1;
 }

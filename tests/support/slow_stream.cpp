@@ -1,6 +1,5 @@
 #include "slow_stream.h"
 
-#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -10,8 +9,6 @@ namespace {
 
 // A frame chunk's payload is read into a 2,048-byte buffer.
 constexpr int kFrameProgramBytes = 2048;
-// A command's payload is at most 255 bytes: count, colour, pen, then x and y.
-constexpr int kPolylineVertices = (255 - 3) / 2;
 
 TavBytes TavSlowPalette()
 {
@@ -24,35 +21,31 @@ TavBytes TavSlowPalette()
     return palette;
 }
 
-TavBytes TavSlowFrame(int frame, int line, int penWidth)
+TavBytes TavWideEllipse(std::mt19937& random)
 {
-    TavBytes xs, ys;
-    for (int v = 0; v < kPolylineVertices; ++v) {
-        // From one edge to the other and back, a few pixels further on each time.
-        const int along = (v * 37 + line * 53 + frame * 11) % 256;
-        xs.push_back(static_cast<std::uint8_t>(v % 2 ? 255 - along : along));
-        ys.push_back(static_cast<std::uint8_t>(v % 2 ? along : 255 - (along * 3) % 256));
-    }
-    return TavPolylineCommand(xs, ys, (frame * 29 + line * 71 + 1) % 256, penWidth);
+    int values[4];
+    for (int& value : values)
+        value = static_cast<int>(random() & 0xFF);
+    // Centre, then outline and fill colours.
+    return TavEllipseCommand(values[0], values[1], 255, 255, 0, 0, values[2], values[3], 255, 0);
 }
 
 }  // namespace
 
-TavBytes TavThickPolylineStream(int frames, int penWidth, int delayMs)
+TavBytes TavWideEllipseStream(int frames)
 {
-    if (frames < 1 || frames > 128 || penWidth < 1 || penWidth > 255)
-        throw std::invalid_argument("slow stream: 1..128 frames, pens 1..255 wide");
+    if (frames < 1 || frames > 128)
+        throw std::invalid_argument("slow stream: 1..128 frames");
     TavWriter writer;
-    writer.Header(TavJoin({TavImageRecord(kSlowStreamSize, kSlowStreamSize, 8, 0),
-                           TavFramesRecord(frames), TavDelaysRecord(delayMs),
-                           TavPaletteRecord(1, TavSlowPalette())}));
-    const int perCommand = static_cast<int>(TavSlowFrame(0, 0, penWidth).size());
-    const int lines = (kFrameProgramBytes - 2) / perCommand;
+    writer.Header(TavJoin({TavImageRecord(kSlowStreamSize, kSlowStreamSize, 8, 0), TavFramesRecord(frames),
+                           TavDelaysRecord(100), TavPaletteRecord(1, TavSlowPalette())}));
+    std::mt19937 random(1);
+    const int perCommand = static_cast<int>(TavWideEllipse(random).size());
+    const int ellipses = (kFrameProgramBytes - 2) / perCommand;
     for (int frame = 0; frame < frames; ++frame) {
         std::vector<TavBytes> commands;
-        // Narrower pens last, so that the wide strokes below still show.
-        for (int line = 0; line < lines; ++line)
-            commands.push_back(TavSlowFrame(frame, line, std::max(1, penWidth * (lines - line) / lines)));
+        for (int e = 0; e < ellipses; ++e)
+            commands.push_back(TavWideEllipse(random));
         writer.Frame(frame % 256, commands);
     }
     return writer.End().Bytes();

@@ -1,10 +1,4 @@
 // Streams that take long: to open, or to convert.
-//
-// A valid "TAV" stream that takes long to open: every frame is a drawing
-// program of polylines with the widest pens, zigzagging over the whole
-// picture, as much of them as a frame chunk holds. Frame k differs from
-// frame k - 1 (its lines move and change colour), so that each frame is
-// a picture of its own.
 #pragma once
 
 #include "tav_writer.h"
@@ -13,9 +7,12 @@ namespace zamtest {
 
 inline constexpr int kSlowStreamSize = 256;  // width and height
 
-// frames 1..128 frames of 256 x 256 pixels at 8 bits with a palette of the
-// stream's own, each shown for delayMs; pens penWidth wide (1..255).
-TavBytes TavThickPolylineStream(int frames, int penWidth = 255, int delayMs = 100);
+// A valid "TAV" stream that takes seconds to open: every frame is as many
+// filled ellipses of radius 255 with pens 255 wide as a frame chunk holds,
+// the heaviest drawing of the decoder's commands. frames 1..128 frames of
+// 256 x 256 pixels at 8 bits with a palette of the stream's own, 100 ms each;
+// each frame differs from the one before.
+TavBytes TavWideEllipseStream(int frames);
 
 // Quick to open but slow to convert at a large zoom: frames of 256 x 256
 // pixels of noise (one object of random pixels, four times, turned and
