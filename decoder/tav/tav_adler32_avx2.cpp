@@ -26,12 +26,26 @@ __attribute__((target("avx2"))) std::uint32_t TavAdler32Avx2(std::uint32_t adler
     while (length >= kChunk) {
         const std::size_t chunks = length / kChunk < kBlockChunks ? length / kChunk : kBlockChunks;
         __m256i s1 = zero, s1Sums = zero, s2 = zero;
-        for (std::size_t c = 0; c < chunks; ++c, data += kChunk) {
+        std::size_t c = 0;
+        // Two chunks a step: a pair of products is at most 255 (32 + 31),
+        // so two chunks' pairs still add up below 32,768 in 16 bits.
+        for (; c + 2 <= chunks; c += 2, data += 2 * kChunk) {
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + kChunk));
+            s1Sums = _mm256_add_epi32(s1Sums, s1);
+            s1 = _mm256_add_epi32(s1, _mm256_sad_epu8(d0, zero));
+            s1Sums = _mm256_add_epi32(s1Sums, s1);
+            s1 = _mm256_add_epi32(s1, _mm256_sad_epu8(d1, zero));
+            const __m256i pairs =
+                _mm256_add_epi16(_mm256_maddubs_epi16(d0, weights), _mm256_maddubs_epi16(d1, weights));
+            s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(pairs, ones));
+        }
+        if (c < chunks) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
             s1Sums = _mm256_add_epi32(s1Sums, s1);
             s1 = _mm256_add_epi32(s1, _mm256_sad_epu8(d, zero));
-            // Pairs of products stay below 32,768: 255 (32 + 31).
             s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_maddubs_epi16(d, weights), ones));
+            data += kChunk;
         }
         TavAdler32Reduce(a, b, chunks * kChunk, TavAvx2Sum(s1),
                          std::uint64_t{kChunk} * TavAvx2Sum(s1Sums) + TavAvx2Sum(s2));

@@ -60,13 +60,25 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) std::uint32_t TavAdler32A
     const __m512i zero = _mm512_setzero_si512(), weights = TavAvx512Weights();
     while (length >= kChunk) {
         const std::size_t chunks = length / kChunk < kBlockChunks ? length / kChunk : kBlockChunks;
-        __m512i s1 = zero, s1Sums = zero, s2 = zero;
-        for (std::size_t c = 0; c < chunks; ++c, data += kChunk) {
+        __m512i s1 = zero, s1Sums = zero, s2 = zero, s2Odd = zero;
+        std::size_t c = 0;
+        for (; c + 2 <= chunks; c += 2, data += 2 * kChunk) {
+            const __m512i d0 = _mm512_loadu_si512(data), d1 = _mm512_loadu_si512(data + kChunk);
+            s1Sums = _mm512_add_epi32(s1Sums, s1);
+            s1 = _mm512_add_epi32(s1, _mm512_sad_epu8(d0, zero));
+            s1Sums = _mm512_add_epi32(s1Sums, s1);
+            s1 = _mm512_add_epi32(s1, _mm512_sad_epu8(d1, zero));
+            s2 = _mm512_dpbusd_epi32(s2, d0, weights);
+            s2Odd = _mm512_dpbusd_epi32(s2Odd, d1, weights);
+        }
+        if (c < chunks) {
             const __m512i d = _mm512_loadu_si512(data);
             s1Sums = _mm512_add_epi32(s1Sums, s1);
             s1 = _mm512_add_epi32(s1, _mm512_sad_epu8(d, zero));
             s2 = _mm512_dpbusd_epi32(s2, d, weights);
+            data += kChunk;
         }
+        s2 = _mm512_add_epi32(s2, s2Odd);
         TavAdler32Reduce(a, b, chunks * kChunk, TavAvx512Sum(s1),
                          std::uint64_t{kChunk} * TavAvx512Sum(s1Sums) + TavAvx512Sum(s2));
         length -= chunks * kChunk;
