@@ -34,8 +34,8 @@ std::size_t AnimationFrameBytes(int kind, int width, int height, int bitsPerPixe
     return most;
 }
 
-// The bytes of the frame buffer to clear before each frame, the buffer being
-// clear once at the start. The library's decoder rewrites a "ZAM" version-1
+// The bytes of the frame buffer to clear before each frame, the whole buffer
+// being cleared once at the start. The library's decoder rewrites a "ZAM" version-1
 // frame and a "TAV" frame whole before it draws on them, but draws a
 // version-2 frame over what the buffer holds unless its background is one of
 // the four greys; none writes past its picture. A front end of the caller's
@@ -92,6 +92,7 @@ void AnimationCore::Reset()
     m_palette = ColourTable{};
     m_frames.clear();
     m_frames.shrink_to_fit();
+    m_decodedFrames = 0;
     m_frameBlocks.clear();
     m_frameBlocks.shrink_to_fit();
     m_framesLeftInBlock = 0;
@@ -238,6 +239,7 @@ bool AnimationCore::DecodeSteps(std::span<const std::uint8_t> file, const Animat
                 failed = true;
                 break;
             }
+            ++m_decodedFrames;
         } else {
             if (!failed) {
                 zam_error_info info = frontEnd.LastError();
@@ -318,12 +320,6 @@ int AnimationCore::ColourCount() const
     case 8: return 256;
     default: return 0;
     }
-}
-
-int AnimationCore::DecodedFrames() const
-{
-    return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
-                                          [](const auto& frame) { return !frame.empty(); }));
 }
 
 int AnimationCore::DelayTicks(int index) const

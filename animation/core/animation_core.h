@@ -40,8 +40,9 @@ struct AnimationSettings {
     // frame (it is, for a front end of the caller's).
     std::function<void(int index, const std::uint8_t* frameBuffer, std::size_t size)> frameObserver;
     // Takes each decoded frame as width x height indices, valid for the call,
-    // in place of the animation keeping it: Frames() then stays empty. False
-    // stops the open for want of memory.
+    // in place of the animation keeping it: Frames() then stays empty, and
+    // DecodedFrames() still counts them. False stops the open for want of
+    // memory.
     std::function<bool(int index, const std::uint8_t* indices)> frameSink;
     // Stop once the stream is prepared and the palette known: no frame is
     // decoded. Implies keepDecoder.
@@ -93,7 +94,7 @@ public:
 
     // Frames tried, each width x height indices; a frame that failed is empty.
     const std::vector<std::span<const std::uint8_t>>& Frames() const { return m_frames; }
-    int DecodedFrames() const;
+    int DecodedFrames() const { return m_decodedFrames; }
     // The delay frame index plays for, in 100 ms ticks, as the viewer plays
     // it: 1-bit animations use the first delay for every frame. -1 when
     // index is no frame of the header.
@@ -136,6 +137,7 @@ private:
     bool m_paletteRead = false;
     ColourTable m_palette{};
     std::vector<std::span<const std::uint8_t>> m_frames;
+    int m_decodedFrames = 0;
     // The frames' indices, many frames to a block: a block holds as many
     // frames as the header declares unless that would be very large.
     std::vector<std::unique_ptr<std::uint8_t[]>> m_frameBlocks;
