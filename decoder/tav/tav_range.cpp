@@ -13,28 +13,30 @@ namespace {
 
 // One entry per set of table routines, each compiled for its own instruction
 // set with the whole batch inlined into it.
-int TavRangeBatchPlain(tavrange::Coder& c) { return tavrange::Batch<TavRangeTablesPlain>(c); }
+int TavRangeBatchPlain(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    return tavrange::Batch<TavRangeTablesPlain>(d, window, windowLength, pixels, pixelsSize);
+}
 
 #if defined(TAV_RANGE_X86)
-[[gnu::target("sse2"), gnu::flatten]] int TavRangeBatchSse2(tavrange::Coder& c) {
-    return tavrange::Batch<TavRangeTablesSse2>(c);
+[[gnu::target("sse2"), gnu::flatten]] int TavRangeBatchSse2(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    return tavrange::Batch<TavRangeTablesSse2>(d, window, windowLength, pixels, pixelsSize);
 }
-[[gnu::target("avx2,popcnt"), gnu::flatten]] int TavRangeBatchAvx2(tavrange::Coder& c) {
-    return tavrange::Batch<TavRangeTablesAvx2>(c);
+[[gnu::target("avx2,popcnt"), gnu::flatten]] int TavRangeBatchAvx2(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    return tavrange::Batch<TavRangeTablesAvx2>(d, window, windowLength, pixels, pixelsSize);
 }
-[[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2"), gnu::flatten]] int TavRangeBatchAvx512(tavrange::Coder& c) {
-    return tavrange::Batch<TavRangeTablesAvx512>(c);
+[[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2"), gnu::flatten]] int TavRangeBatchAvx512(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    return tavrange::Batch<TavRangeTablesAvx512>(d, window, windowLength, pixels, pixelsSize);
 }
 #endif
 
-int TavRangeBatch(TavRangeTables tables, tavrange::Coder& c) {
-    switch (tables) {
+int TavRangeBatch(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    switch (d.tables) {
 #if defined(TAV_RANGE_X86)
-        case TavRangeTables::Sse2: return TavRangeBatchSse2(c);
-        case TavRangeTables::Avx2: return TavRangeBatchAvx2(c);
-        case TavRangeTables::Avx512: return TavRangeBatchAvx512(c);
+        case TavRangeTables::Sse2: return TavRangeBatchSse2(d, window, windowLength, pixels, pixelsSize);
+        case TavRangeTables::Avx2: return TavRangeBatchAvx2(d, window, windowLength, pixels, pixelsSize);
+        case TavRangeTables::Avx512: return TavRangeBatchAvx512(d, window, windowLength, pixels, pixelsSize);
 #endif
-        default: return TavRangeBatchPlain(c);
+        default: return TavRangeBatchPlain(d, window, windowLength, pixels, pixelsSize);
     }
 }
 
@@ -170,12 +172,7 @@ int TavRangeDecode(TavRangeDecoder& d, const std::uint8_t* window, int windowLen
             break;
     }
 
-    tavrange::Coder c{d,       window, windowLength, s.consumed, s.code, s.range,
-                      pixels, pixels != nullptr && pixelsSize > 0 ? pixelsSize : 0};
-    const int step = TavRangeBatch(d.tables, c);
-    s.code = c.code;
-    s.range = c.range;
-    s.consumed = c.position;
+    const int step = TavRangeBatch(d, window, windowLength, pixels, pixels != nullptr && pixelsSize > 0 ? pixelsSize : 0);
 
     if (step == tavrange::StepFailed) return TavRangeFinish(d, result, TavRangeFailed, s.windowOffset, 0);
     if (step == tavrange::StepEnd) return TavRangeFinish(d, result, TavRangeDone, s.windowOffset, 0);

@@ -53,7 +53,7 @@ enum : int {
 
 struct TavRangeModel {
     std::uint8_t* contexts;  // 128 order-1 tables in work buffer 2; null when unavailable
-    std::uint8_t order0[TavRangeTableBytes];
+    alignas(64) std::uint8_t order0[TavRangeTableBytes];
     int mode;
     int context;  // previous byte >> 1
 };

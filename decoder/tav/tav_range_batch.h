@@ -15,7 +15,9 @@ namespace tavrange {
 constexpr std::uint32_t UniformTotal = 257;
 
 // The coder while a call runs: the decoder, the window, the code value, the
-// range and where the output goes.
+// range and where the output goes. Batch works on a copy of its own, so that
+// what changes with every symbol stays in registers: stores of output bytes
+// and counts could otherwise be stores to any of it.
 struct Coder {
     TavRangeDecoder& d;
     const std::uint8_t* window;
@@ -25,22 +27,28 @@ struct Coder {
     std::uint32_t range;
     std::uint8_t* pixels;
     int pixelsSize;
+    int outputCount;
+    int context;
 };
 
-// Brings range above 256 before a division. With two bytes left in the window
-// the bytes it needs (none, one, or two when range is 1) are shifted in at
-// once, without a branch on how many; nearer the end they come one at a time
-// so that running out happens at the same byte as always. Range is never 0:
-// every interval is at least one r wide and r = range / total is at least 1.
-// False when the window runs out.
+// Shifts in the bytes that bring range above 256 before a division: none,
+// one, or two when range is 1, without a branch on how many. The window must
+// hold two more bytes. Range is never 0: every interval is at least one r
+// wide and r = range / total is at least 1.
+inline void Shift(const std::uint8_t* next, std::uint32_t& code, std::uint32_t& range, int& position) {
+    const std::uint32_t n = static_cast<std::uint32_t>(range <= 256) + static_cast<std::uint32_t>(range <= 1);
+    const std::uint32_t shift = 8 * n;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(next[0] << 8 | next[1]);
+    code = code << shift | bytes >> (16 - shift);
+    range <<= shift;
+    position += static_cast<int>(n);
+}
+
+// Brings range above 256; near the window's end a byte at a time, so that
+// running out happens at the same byte as always. False when it runs out.
 inline bool Normalise(Coder& c) {
     if (c.position + 2 <= c.windowLength) {
-        const std::uint32_t n = static_cast<std::uint32_t>(c.range <= 256) + static_cast<std::uint32_t>(c.range <= 1);
-        const std::uint32_t shift = 8 * n;
-        const std::uint32_t next = static_cast<std::uint32_t>(c.window[c.position] << 8 | c.window[c.position + 1]);
-        c.code = c.code << shift | next >> (16 - shift);
-        c.range <<= shift;
-        c.position += static_cast<int>(n);
+        Shift(c.window + c.position, c.code, c.range, c.position);
         return true;
     }
     while (c.range <= 256) {
@@ -51,54 +59,89 @@ inline bool Normalise(Coder& c) {
     return true;
 }
 
-// Decodes one symbol through the escapes: a byte value, TavRangeEnd, or -1
-// when the window runs out. mode tells where the byte was found.
+inline std::uint32_t Total(const std::uint8_t* t) {
+    return t[257] == 0 ? 1 : t[257];  // never 0 from our own counting
+}
+
+// The uniform stage of 257 slots: target 0 is the end, 1..255 the bytes
+// 0..254, and 256 or more byte 255. Leaves the symbol's interval in code and
+// range.
+inline int Uniform(std::uint32_t& code, std::uint32_t& range) {
+    const std::uint32_t r = TavRangeDivide(range, UniformTotal);
+    const std::uint32_t target = code / r;
+    const std::uint32_t low = target >= 256 ? 256 : target;
+    range = r;
+    code -= r * low;
+    return low == 0 ? TavRangeEnd : static_cast<int>(low) - 1;
+}
+
+// Takes the interval of slot out of code and range.
+inline void Narrow(const std::uint8_t* t, int slot, std::uint32_t r, std::uint32_t& code, std::uint32_t& range) {
+    range = r * static_cast<std::uint32_t>(t[slot + 1] - t[slot]);
+    code -= r * t[slot];
+}
+
+// The order-0 stage and, when it escapes, the uniform one: a byte value,
+// TavRangeEnd, or -1 when the window runs out. Both stages are worked out and
+// one of them kept, as order 0 escapes too unpredictably for a branch: the
+// escape leaves code - r * c[256] in an interval of one r, and the uniform
+// stage needs nothing else. A target at or above c[256] is an escape exactly
+// when code is at or above r * c[256] (no product reaches 2^24).
 template <class Tables>
-int Symbol(Coder& c, int& mode) {
-    TavRangeModel& m = c.d.model;
-    const std::uint8_t* context = m.contexts + TavRangeTableBytes * m.context;
-    mode = m.mode;
-    for (;;) {
-        const std::uint8_t* t = mode == TavRangeModeOrder1 ? context : m.order0;
-        std::uint32_t total = mode == TavRangeModeUniform ? UniformTotal : t[257];
-        if (total == 0) total = 1;  // never from our own counting
-        if (!Normalise(c)) return -1;
-        const std::uint32_t r = TavRangeDivide(c.range, total);
-        const std::uint32_t target = c.code / r;
-        std::uint32_t low, high;
-        int symbol;
-        if (mode == TavRangeModeUniform) {
-            if (target >= 256) {
-                low = 256;
-                symbol = 255;
-            } else {
-                low = target;
-                symbol = target == 0 ? TavRangeEnd : static_cast<int>(target) - 1;
-            }
-            high = low + 1;
-        } else if (target >= t[256]) {
-            low = t[256];
-            high = t[257];
-            symbol = TavRangeEscape;
-        } else {
-            // The context's own pair sits in slots 254 and 255: runs of a
-            // value find it at once.
-            int slot;
-            if (mode == TavRangeModeOrder1 && target >= t[255])
-                slot = 255;
-            else if (mode == TavRangeModeOrder1 && target >= t[254])
-                slot = 254;
-            else
-                slot = Tables::Find(t, target);
-            low = t[slot];
-            high = t[slot + 1];
-            symbol = mode == TavRangeModeOrder1 ? TavRangeSlot(slot, m.context) : slot;
+int Order0(Coder& c) {
+    const std::uint8_t* t = c.d.model.order0;
+    if (!Normalise(c)) return -1;
+    const std::uint32_t r = TavRangeDivide(c.range, Total(t));
+    const std::uint32_t escapeLow = r * t[256];
+    const bool escape = c.code >= escapeLow;
+    std::uint32_t uniformCode = c.code - escapeLow;
+    std::uint32_t uniformRange = r * static_cast<std::uint32_t>(t[257] - t[256]);
+    if (c.position + 2 > c.windowLength) {
+        if (!escape) {
+            const int slot = Tables::Find(t, c.code / r);
+            Narrow(t, slot, r, c.code, c.range);
+            return slot;
         }
-        c.range = r * (high - low);
-        c.code -= r * low;
-        if (symbol != TavRangeEscape) return symbol;
-        --mode;
+        c.code = uniformCode;
+        c.range = uniformRange;
+        if (!Normalise(c)) return -1;
+        return Uniform(c.code, c.range);
     }
+    int uniformPosition = c.position;
+    Shift(c.window + c.position, uniformCode, uniformRange, uniformPosition);
+    const int uniformSymbol = Uniform(uniformCode, uniformRange);
+    // The slot a target at or above c[256] finds is never used, but stays
+    // inside the table.
+    const int slot = Tables::Find(t, c.code / r);
+    Narrow(t, slot, r, c.code, c.range);
+    c.code = escape ? uniformCode : c.code;
+    c.range = escape ? uniformRange : c.range;
+    c.position = escape ? uniformPosition : c.position;
+    return escape ? uniformSymbol : slot;
+}
+
+// Decodes one symbol through the escapes: a byte value, TavRangeEnd, or -1
+// when the window runs out. fromOrder0 tells whether order 1 escaped.
+template <class Tables>
+int Symbol(Coder& c, bool& fromOrder0) {
+    const TavRangeModel& m = c.d.model;
+    const std::uint8_t* t = m.contexts + TavRangeTableBytes * c.context;
+    fromOrder0 = false;
+    if (!Normalise(c)) return -1;
+    const std::uint32_t r = TavRangeDivide(c.range, Total(t));
+    const std::uint32_t escapeLow = r * t[256];
+    if (c.code < escapeLow) {
+        // The context's own pair sits in slots 254 and 255: runs of a value
+        // find it at once.
+        const std::uint32_t target = c.code / r;
+        const int slot = target >= t[255] ? 255 : target >= t[254] ? 254 : Tables::Find(t, target);
+        Narrow(t, slot, r, c.code, c.range);
+        return TavRangeSlot(slot, c.context);
+    }
+    c.code -= escapeLow;
+    c.range = r * static_cast<std::uint32_t>(t[257] - t[256]);
+    fromOrder0 = true;
+    return Order0<Tables>(c);
 }
 
 // The outcome of decoding, outputting and learning one symbol.
@@ -117,18 +160,16 @@ inline int Fault(Coder& c, int cause) {
 
 template <class Tables>
 int Step(Coder& c, int& value) {
-    int mode = 0;
-    value = Symbol<Tables>(c, mode);
+    bool fromOrder0 = false;
+    value = Symbol<Tables>(c, fromOrder0);
     if (value < 0) return Fault(c, ZAM_ERROR_RANGE_DATA);
     if (value == TavRangeEnd) return StepEnd;
-    TavRangeState& s = c.d.state;
-    if (s.outputCount >= c.pixelsSize) return Fault(c, ZAM_ERROR_RANGE_OUTPUT);
-    c.pixels[s.outputCount++] = static_cast<std::uint8_t>(value);
+    if (c.outputCount >= c.pixelsSize) return Fault(c, ZAM_ERROR_RANGE_OUTPUT);
+    c.pixels[c.outputCount++] = static_cast<std::uint8_t>(value);
     TavRangeModel& m = c.d.model;
-    Tables::Count(m.contexts + TavRangeTableBytes * m.context, TavRangeSlot(value, m.context));
-    if (mode <= TavRangeModeOrder0) Tables::Count(m.order0, value);
-    m.mode = TavRangeModeOrder1;
-    m.context = value >> 1;
+    Tables::Count(m.contexts + TavRangeTableBytes * c.context, TavRangeSlot(value, c.context));
+    if (fromOrder0) Tables::Count(m.order0, value);
+    c.context = value >> 1;  // the mode is back at order 1, as it always is between symbols
     return StepByte;
 }
 
@@ -178,9 +219,9 @@ int Group(Coder& c) {
         if (nibble < 0) return Fault(c, ZAM_ERROR_RANGE_RUNS);
         n = nibble * 8;
     }
-    if (n > c.pixelsSize - s.outputCount) return Fault(c, ZAM_ERROR_RANGE_OUTPUT);
-    std::memset(c.pixels + s.outputCount, a, static_cast<std::size_t>(n));
-    s.outputCount += n;
+    if (n > c.pixelsSize - c.outputCount) return Fault(c, ZAM_ERROR_RANGE_OUTPUT);
+    std::memset(c.pixels + c.outputCount, a, static_cast<std::size_t>(n));
+    c.outputCount += n;
     // A full run of 120 is followed by one symbol of any value; a shorter one
     // goes on while the symbols repeat it, and the first other one ends it.
     if (n == 120) return Step<Tables>(c, v);
@@ -190,12 +231,24 @@ int Group(Coder& c) {
     return step;
 }
 
-// Up to 50 groups; the step that ended the batch.
+// Up to 50 groups from the decoder's state, which is brought up to date;
+// the step that ended the batch.
 template <class Tables>
-int Batch(Coder& c) {
-    TavRangeState& s = c.d.state;
+int Batch(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    TavRangeState& s = d.state;
+    Coder c{d, window, windowLength, s.consumed, s.code, s.range, pixels, pixelsSize, s.outputCount, d.model.context};
     int step = StepByte;
-    for (s.groups = 0; s.groups < TavRangeBatchGroups && step == StepByte; ++s.groups) step = Group<Tables>(c);
+    int groups = 0;
+    while (groups < TavRangeBatchGroups && step == StepByte) {
+        step = Group<Tables>(c);
+        ++groups;
+    }
+    s.groups = groups;
+    s.code = c.code;
+    s.range = c.range;
+    s.consumed = c.position;
+    s.outputCount = c.outputCount;
+    d.model.context = c.context;
     return step;
 }
 
