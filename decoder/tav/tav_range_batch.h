@@ -29,6 +29,8 @@ struct Coder {
     int pixelsSize;
     int outputCount;
     int context;
+    std::uint8_t* contexts;  // the model's tables
+    std::uint8_t* order0;
 };
 
 // Shifts in the bytes that bring range above 256 before a division: none,
@@ -82,53 +84,36 @@ inline void Narrow(const std::uint8_t* t, int slot, std::uint32_t r, std::uint32
 }
 
 // The order-0 stage and, when it escapes, the uniform one: a byte value,
-// TavRangeEnd, or -1 when the window runs out. Both stages are worked out and
-// one of them kept, as order 0 escapes too unpredictably for a branch: the
-// escape leaves code - r * c[256] in an interval of one r, and the uniform
-// stage needs nothing else. A target at or above c[256] is an escape exactly
-// when code is at or above r * c[256] (no product reaches 2^24).
+// TavRangeEnd, or -1 when the window runs out. (Working out both stages and
+// keeping one by masks, without the branch, measured slower.)
 template <class Tables>
 int Order0(Coder& c) {
-    const std::uint8_t* t = c.d.model.order0;
+    const std::uint8_t* t = c.order0;
     if (!Normalise(c)) return -1;
     const std::uint32_t r = TavRangeDivide(c.range, Total(t));
     const std::uint32_t escapeLow = r * t[256];
-    const bool escape = c.code >= escapeLow;
-    std::uint32_t uniformCode = c.code - escapeLow;
-    std::uint32_t uniformRange = r * static_cast<std::uint32_t>(t[257] - t[256]);
-    if (c.position + 2 > c.windowLength) {
-        if (!escape) {
-            const int slot = Tables::Find(t, c.code / r);
-            Narrow(t, slot, r, c.code, c.range);
-            return slot;
-        }
-        c.code = uniformCode;
-        c.range = uniformRange;
-        if (!Normalise(c)) return -1;
-        return Uniform(c.code, c.range);
+    if (c.code < escapeLow) {
+        const int slot = Tables::Find(t, c.code / r);
+        Narrow(t, slot, r, c.code, c.range);
+        return slot;
     }
-    int uniformPosition = c.position;
-    Shift(c.window + c.position, uniformCode, uniformRange, uniformPosition);
-    const int uniformSymbol = Uniform(uniformCode, uniformRange);
-    // The slot a target at or above c[256] finds is never used, but stays
-    // inside the table.
-    const int slot = Tables::Find(t, c.code / r);
-    Narrow(t, slot, r, c.code, c.range);
-    c.code = escape ? uniformCode : c.code;
-    c.range = escape ? uniformRange : c.range;
-    c.position = escape ? uniformPosition : c.position;
-    return escape ? uniformSymbol : slot;
+    c.code -= escapeLow;
+    c.range = r * static_cast<std::uint32_t>(t[257] - t[256]);
+    if (!Normalise(c)) return -1;
+    return Uniform(c.code, c.range);
 }
 
 // Decodes one symbol through the escapes: a byte value, TavRangeEnd, or -1
 // when the window runs out. fromOrder0 tells whether order 1 escaped.
 template <class Tables>
 int Symbol(Coder& c, bool& fromOrder0) {
-    const TavRangeModel& m = c.d.model;
-    const std::uint8_t* t = m.contexts + TavRangeTableBytes * c.context;
+    const std::uint8_t* t = c.contexts + TavRangeTableBytes * c.context;
     fromOrder0 = false;
     if (!Normalise(c)) return -1;
     const std::uint32_t r = TavRangeDivide(c.range, Total(t));
+    // The target code / r is at or above c[256] exactly when code is at or
+    // above r * c[256] (no product reaches 2^24): the escape is told by a
+    // multiplication, and the division waits for the slot search.
     const std::uint32_t escapeLow = r * t[256];
     if (c.code < escapeLow) {
         // The context's own pair sits in slots 254 and 255: runs of a value
@@ -166,9 +151,8 @@ int Step(Coder& c, int& value) {
     if (value == TavRangeEnd) return StepEnd;
     if (c.outputCount >= c.pixelsSize) return Fault(c, ZAM_ERROR_RANGE_OUTPUT);
     c.pixels[c.outputCount++] = static_cast<std::uint8_t>(value);
-    TavRangeModel& m = c.d.model;
-    Tables::Count(m.contexts + TavRangeTableBytes * c.context, TavRangeSlot(value, c.context));
-    if (fromOrder0) Tables::Count(m.order0, value);
+    Tables::Count(c.contexts + TavRangeTableBytes * c.context, TavRangeSlot(value, c.context));
+    if (fromOrder0) Tables::Count(c.order0, value);
     c.context = value >> 1;  // the mode is back at order 1, as it always is between symbols
     return StepByte;
 }
@@ -236,7 +220,8 @@ int Group(Coder& c) {
 template <class Tables>
 int Batch(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
     TavRangeState& s = d.state;
-    Coder c{d, window, windowLength, s.consumed, s.code, s.range, pixels, pixelsSize, s.outputCount, d.model.context};
+    Coder c{d, window, windowLength, s.consumed, s.code, s.range, pixels, pixelsSize, s.outputCount, d.model.context,
+            d.model.contexts, d.model.order0};
     int step = StepByte;
     int groups = 0;
     while (groups < TavRangeBatchGroups && step == StepByte) {
