@@ -114,16 +114,20 @@ struct TavRangeTablesAvx2 {
         return ((count[0] + count[1]) + (count[2] + count[3])) + ((count[4] + count[5]) + (count[6] + count[7])) - 1;
     }
 
-    // Every piece, without a loop exit to mispredict.
+    // Every piece, without a loop exit to mispredict, but the last alone for
+    // the context's own pair in slots 254 and 255, which runs hit.
     [[gnu::target("avx2,popcnt")]] static void Count(std::uint8_t* table, int slot) {
         const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
         const __m256i above = _mm256_set1_epi8(static_cast<char>(slot ^ 0x80));
         const __m256i one = _mm256_set1_epi8(1);
         const __m256i step = _mm256_set1_epi8(32);
-        __m256i index = _mm256_xor_si256(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                                          18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
-                                         flip);
-        for (int i = 0; i < 256; i += 32) {
+        const int start = slot >= 254 ? 224 : 0;
+        __m256i index = _mm256_xor_si256(
+            _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                            _mm256_set1_epi8(static_cast<char>(start))),
+            flip);
+        for (int i = start; i < 256; i += 32) {
             __m256i* p = reinterpret_cast<__m256i*>(table + i);
             const __m256i grow = _mm256_and_si256(_mm256_cmpgt_epi8(index, above), one);
             _mm256_storeu_si256(p, _mm256_add_epi8(_mm256_loadu_si256(p), grow));
@@ -162,7 +166,10 @@ struct TavRangeTablesAvx512 {
                                          0x2726252423222120, 0x1F1E1D1C1B1A1918, 0x1716151413121110,
                                          0x0F0E0D0C0B0A0908, 0x0706050403020100);
         const __m512i step = _mm512_set1_epi8(64);
-        for (int i = 0; i < 256; i += 64) {
+        // The last piece alone for the context's own pair, which runs hit.
+        const int start = slot >= 254 ? 192 : 0;
+        index = _mm512_add_epi8(index, _mm512_set1_epi8(static_cast<char>(start)));
+        for (int i = start; i < 256; i += 64) {
             const __m512i v = _mm512_loadu_si512(table + i);
             _mm512_storeu_si512(table + i, _mm512_mask_add_epi8(v, _mm512_cmpgt_epu8_mask(index, above), v, one));
             index = _mm512_add_epi8(index, step);
