@@ -12,7 +12,7 @@
 #include "tav_range_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (TavRangeTables tables : {TavRangeTables::Plain, TavRangeTables::Sse2, TavRangeTables::Avx2, TavRangeTables::Avx512}) {
+    for (TavRangeTables tables : {TavRangeTables::Plain, TavRangeTables::Sse2, TavRangeTables::Avx2}) {
         if (!TavRangeTablesAvailable(tables)) continue;
         std::uint8_t fast[TavRangeTableBytes] = {}, plain[TavRangeTableBytes] = {};
         fast[257] = plain[257] = 1;

@@ -24,9 +24,6 @@ int TavRangeBatchPlain(TavRangeDecoder& d, const std::uint8_t* window, int windo
 [[gnu::target("avx2,popcnt"), gnu::flatten]] int TavRangeBatchAvx2(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
     return tavrange::Batch<TavRangeTablesAvx2>(d, window, windowLength, pixels, pixelsSize);
 }
-[[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2"), gnu::flatten]] int TavRangeBatchAvx512(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
-    return tavrange::Batch<TavRangeTablesAvx512>(d, window, windowLength, pixels, pixelsSize);
-}
 #endif
 
 int TavRangeBatch(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
@@ -34,7 +31,6 @@ int TavRangeBatch(TavRangeDecoder& d, const std::uint8_t* window, int windowLeng
 #if defined(TAV_RANGE_X86)
         case TavRangeTables::Sse2: return TavRangeBatchSse2(d, window, windowLength, pixels, pixelsSize);
         case TavRangeTables::Avx2: return TavRangeBatchAvx2(d, window, windowLength, pixels, pixelsSize);
-        case TavRangeTables::Avx512: return TavRangeBatchAvx512(d, window, windowLength, pixels, pixelsSize);
 #endif
         default: return TavRangeBatchPlain(d, window, windowLength, pixels, pixelsSize);
     }
@@ -104,10 +100,6 @@ bool TavRangeTablesAvailable(TavRangeTables tables) {
 #if defined(TAV_RANGE_X86)
         case TavRangeTables::Sse2: return __builtin_cpu_supports("sse2");
         case TavRangeTables::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-        case TavRangeTables::Avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2");
 #endif
         default: return false;
     }
@@ -118,7 +110,6 @@ int TavRangeFind(TavRangeTables tables, const std::uint8_t* t, std::uint32_t tar
 #if defined(TAV_RANGE_X86)
         case TavRangeTables::Sse2: return TavRangeTablesSse2::Find(t, target);
         case TavRangeTables::Avx2: return TavRangeTablesAvx2::Find(t, target);
-        case TavRangeTables::Avx512: return TavRangeTablesAvx512::Find(t, target);
 #endif
         default: return TavRangeTablesPlain::Find(t, target);
     }
@@ -129,7 +120,6 @@ void TavRangeCount(TavRangeTables tables, std::uint8_t* table, int slot) {
 #if defined(TAV_RANGE_X86)
         case TavRangeTables::Sse2: return TavRangeTablesSse2::Count(table, slot);
         case TavRangeTables::Avx2: return TavRangeTablesAvx2::Count(table, slot);
-        case TavRangeTables::Avx512: return TavRangeTablesAvx512::Count(table, slot);
 #endif
         default: return TavRangeTablesPlain::Count(table, slot);
     }
@@ -137,7 +127,7 @@ void TavRangeCount(TavRangeTables tables, std::uint8_t* table, int slot) {
 
 int TavRangeSetup(TavRangeDecoder& d, std::uint8_t* workBuffer2, int workBuffer2Size) {
     d.tables = TavRangeTables::Plain;
-    for (TavRangeTables t : {TavRangeTables::Sse2, TavRangeTables::Avx2, TavRangeTables::Avx512})
+    for (TavRangeTables t : {TavRangeTables::Sse2, TavRangeTables::Avx2})
         if (TavRangeTablesAvailable(t)) d.tables = t;
     const bool available = workBuffer2 != nullptr && workBuffer2Size >= TavRangeModelBytes;
     d.model.contexts = available ? workBuffer2 : nullptr;

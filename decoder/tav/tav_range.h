@@ -88,7 +88,6 @@ enum class TavRangeTables : std::uint8_t {
     Plain,
     Sse2,
     Avx2,
-    Avx512,
 };
 
 // The decoder of one stream, kept in its decoder object.

@@ -2,7 +2,9 @@
 // the slot of a target and adding one occurrence to a table. Each set is a
 // struct of static functions that the batch of tav_range_batch.h is built
 // over; the wider ones are compiled for their instruction set alone and chosen
-// at run time (TavRangeSetup).
+// at run time (TavRangeSetup). Sixty-four bytes at a time (AVX-512) measured
+// no faster than thirty-two on noise and slower on the other pictures: the
+// tables, 260 bytes apart, cross a cache line with every such piece.
 //
 // Find reads a table in the same pieces that Count writes it, so that a table
 // counted a moment ago is read straight from the stores in flight.
@@ -139,47 +141,6 @@ struct TavRangeTablesAvx2 {
             for (int i = 0; i < 256; i += 32) {
                 __m256i* p = reinterpret_cast<__m256i*>(table + i);
                 _mm256_storeu_si256(p, _mm256_and_si256(_mm256_srli_epi16(_mm256_loadu_si256(p), 1), low7));
-            }
-            table[256] >>= 1;
-        }
-        table[257] = static_cast<std::uint8_t>(table[256] + 1);
-    }
-};
-
-// Sixty-four bytes at a time: a comparison gives a mask register, and the
-// counts are added under a mask.
-struct TavRangeTablesAvx512 {
-    [[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2")]] static int Find(const std::uint8_t* t, std::uint32_t target) {
-        const __m512i key = _mm512_set1_epi8(static_cast<char>(target));
-        int count[4];
-        for (int i = 0; i < 4; ++i) {
-            const __m512i v = _mm512_loadu_si512(t + 64 * i);
-            count[i] = static_cast<int>(__builtin_popcountll(_mm512_cmple_epu8_mask(v, key)));
-        }
-        return (count[0] + count[1]) + (count[2] + count[3]) - 1;
-    }
-
-    [[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2")]] static void Count(std::uint8_t* table, int slot) {
-        const __m512i one = _mm512_set1_epi8(1);
-        const __m512i above = _mm512_set1_epi8(static_cast<char>(slot));
-        __m512i index = _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928,
-                                         0x2726252423222120, 0x1F1E1D1C1B1A1918, 0x1716151413121110,
-                                         0x0F0E0D0C0B0A0908, 0x0706050403020100);
-        const __m512i step = _mm512_set1_epi8(64);
-        // The last piece alone for the context's own pair, which runs hit.
-        const int start = slot >= 254 ? 192 : 0;
-        index = _mm512_add_epi8(index, _mm512_set1_epi8(static_cast<char>(start)));
-        for (int i = start; i < 256; i += 64) {
-            const __m512i v = _mm512_loadu_si512(table + i);
-            _mm512_storeu_si512(table + i, _mm512_mask_add_epi8(v, _mm512_cmpgt_epu8_mask(index, above), v, one));
-            index = _mm512_add_epi8(index, step);
-        }
-        ++table[256];
-        if (table[256] >= 255) {
-            const __m512i low7 = _mm512_set1_epi8(0x7F);
-            for (int i = 0; i < 256; i += 64) {
-                const __m512i v = _mm512_loadu_si512(table + i);
-                _mm512_storeu_si512(table + i, _mm512_and_si512(_mm512_srli_epi16(v, 1), low7));
             }
             table[256] >>= 1;
         }

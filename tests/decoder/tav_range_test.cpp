@@ -163,7 +163,7 @@ TEST(TavRangeArithmetic, CallsDecodeBatchesOf50Groups) {
 // The table routines this processor runs, the plain ones first.
 std::vector<TavRangeTables> AvailableTables() {
     std::vector<TavRangeTables> all;
-    for (TavRangeTables t : {TavRangeTables::Plain, TavRangeTables::Sse2, TavRangeTables::Avx2, TavRangeTables::Avx512})
+    for (TavRangeTables t : {TavRangeTables::Plain, TavRangeTables::Sse2, TavRangeTables::Avx2})
         if (TavRangeTablesAvailable(t)) all.push_back(t);
     return all;
 }
