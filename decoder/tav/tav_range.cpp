@@ -13,26 +13,32 @@ namespace {
 
 // One entry per set of table routines, each compiled for its own instruction
 // set with the whole batch inlined into it.
-int TavRangeBatchPlain(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
-    return tavrange::Batch<TavRangeTablesPlain>(d, window, windowLength, pixels, pixelsSize);
+template <class Tables>
+int TavRangeBatchOf(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+                    int pixelsSize) {
+    return tavrange::Batch<Tables>(d, window, windowLength, pixels, pixelsSize);
 }
 
 #if defined(TAV_RANGE_X86)
-[[gnu::target("sse2"), gnu::flatten]] int TavRangeBatchSse2(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
-    return tavrange::Batch<TavRangeTablesSse2>(d, window, windowLength, pixels, pixelsSize);
+[[gnu::target("sse2"), gnu::flatten]] int TavRangeBatchSse2(TavRangeDecoder& d, const std::uint8_t* window,
+                                                            int windowLength, std::uint8_t* pixels, int pixelsSize) {
+    return TavRangeBatchOf<TavRangeTablesSse2>(d, window, windowLength, pixels, pixelsSize);
 }
-[[gnu::target("avx2,popcnt"), gnu::flatten]] int TavRangeBatchAvx2(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
-    return tavrange::Batch<TavRangeTablesAvx2>(d, window, windowLength, pixels, pixelsSize);
+[[gnu::target("avx2,popcnt"), gnu::flatten]] int TavRangeBatchAvx2(TavRangeDecoder& d, const std::uint8_t* window,
+                                                                   int windowLength, std::uint8_t* pixels,
+                                                                   int pixelsSize) {
+    return TavRangeBatchOf<TavRangeTablesAvx2>(d, window, windowLength, pixels, pixelsSize);
 }
 #endif
 
-int TavRangeBatch(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels, int pixelsSize) {
+int TavRangeBatch(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+                  int pixelsSize) {
     switch (d.tables) {
 #if defined(TAV_RANGE_X86)
         case TavRangeTables::Sse2: return TavRangeBatchSse2(d, window, windowLength, pixels, pixelsSize);
         case TavRangeTables::Avx2: return TavRangeBatchAvx2(d, window, windowLength, pixels, pixelsSize);
 #endif
-        default: return TavRangeBatchPlain(d, window, windowLength, pixels, pixelsSize);
+        default: return TavRangeBatchOf<TavRangeTablesPlain>(d, window, windowLength, pixels, pixelsSize);
     }
 }
 
@@ -162,7 +168,8 @@ int TavRangeDecode(TavRangeDecoder& d, const std::uint8_t* window, int windowLen
             break;
     }
 
-    const int step = TavRangeBatch(d, window, windowLength, pixels, pixels != nullptr && pixelsSize > 0 ? pixelsSize : 0);
+    const int room = pixels != nullptr && pixelsSize > 0 ? pixelsSize : 0;
+    const int step = TavRangeBatch(d, window, windowLength, pixels, room);
 
     if (step == tavrange::StepFailed) return TavRangeFinish(d, result, TavRangeFailed, s.windowOffset, 0);
     if (step == tavrange::StepEnd) return TavRangeFinish(d, result, TavRangeDone, s.windowOffset, 0);

@@ -1,6 +1,6 @@
 // One batch of groups of the range decoder, built over the table routines of
-// one instruction set (tav_range_tables.h). Only tav_range.cpp includes it,
-// once per set.
+// one instruction set (tav_range_tables.h). tav_range.cpp builds it once per
+// set; tests reach its pieces.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <zamdecoder/zamdecoder.h>
 
 #include "tav/tav_range.h"
+#include "tav/tav_range_batch.h"
 #include "tav_range_encoder.h"
 #include "tav_range_reference.h"
 
@@ -214,26 +215,54 @@ TEST(TavRangeFastPaths, DivisionByReciprocalIsExactOverEveryReachableRange) {
                 FAIL() << range << " / " << total << " gives " << TavRangeDivide(range, total);
 }
 
+// The escape is told by code >= r * c[256] instead of code / r >= c[256],
+// and the bytes a range needs are shifted in at once: both against their
+// plain forms at every r and count, and every range 1..65,536 that can come
+// before a division.
+TEST(TavRangeFastPaths, EscapeTestAndShiftingMatchDivisionAndTheByteLoop) {
+    for (std::uint32_t r = 1; r <= 65536; ++r)
+        for (std::uint32_t count = 0; count <= 254; ++count)
+            for (std::uint32_t code : {r * count - 1, r * count, r * count + r - 1}) {
+                if (count == 0 && code != 0 && code != r - 1) continue;
+                if ((code >= r * count) != (code / r >= count)) FAIL() << code << " / " << r << " against " << count;
+            }
+    const std::uint8_t next[2] = {0xA5, 0x3C};
+    for (std::uint32_t range = 1; range <= 65536; ++range)
+        for (std::uint32_t code : {0u, range - 1, 0x00FFFFFFu, 0xFFFFFFFFu}) {
+            std::uint32_t fastCode = code, fastRange = range, plainCode = code, plainRange = range;
+            int fastPosition = 0, plainPosition = 0;
+            tavrange::Shift(next, fastCode, fastRange, fastPosition);
+            while (plainRange <= 256) {
+                plainCode = (plainCode << 8) | next[plainPosition++];
+                plainRange <<= 8;
+            }
+            ASSERT_EQ(fastCode, plainCode) << range << " " << code;
+            ASSERT_EQ(fastRange, plainRange) << range << " " << code;
+            ASSERT_EQ(fastPosition, plainPosition) << range << " " << code;
+        }
+}
+
 // Tables grown by the counting of long symbol sequences, spread and skewed
 // (the skewed ones halve every few hundred counts): after each count the table
 // matches plain counting and every target finds the slot bisection finds.
 TEST(TavRangeFastPaths, CountingAndFindingMatchThePlainFormsOnGrownTables) {
     std::mt19937 rng(14);
-    for (TavRangeTables tables : AvailableTables())
-    for (int spread : {256, 40, 3, 1}) {
-        std::uint8_t fast[TavRangeTableBytes] = {}, plain[TavRangeTableBytes] = {};
-        fast[257] = plain[257] = 1;
-        const int first = static_cast<int>(rng() % static_cast<unsigned>(257 - spread));
-        for (int n = 0; n < 3000; ++n) {
-            const int slot = first + static_cast<int>(rng() % static_cast<unsigned>(spread));
-            TavRangeCount(tables, fast, slot);
-            TavRangeCountReference(plain, slot);
-            ASSERT_TRUE(std::equal(fast, fast + 258, plain))
-                << "tables " << static_cast<int>(tables) << ", spread " << spread << ", count " << n;
-            for (std::uint32_t target = 0; target < fast[256]; ++target)
-                ASSERT_EQ(TavRangeFind(tables, fast, target), TavRangeFindReference(plain, target))
-                    << "tables " << static_cast<int>(tables) << ", spread " << spread << ", count " << n
-                    << ", target " << target;
+    for (TavRangeTables tables : AvailableTables()) {
+        for (int spread : {256, 40, 3, 1}) {
+            std::uint8_t fast[TavRangeTableBytes] = {}, plain[TavRangeTableBytes] = {};
+            fast[257] = plain[257] = 1;
+            const int first = static_cast<int>(rng() % static_cast<unsigned>(257 - spread));
+            for (int n = 0; n < 3000; ++n) {
+                const int slot = first + static_cast<int>(rng() % static_cast<unsigned>(spread));
+                TavRangeCount(tables, fast, slot);
+                TavRangeCountReference(plain, slot);
+                ASSERT_TRUE(std::equal(fast, fast + 258, plain))
+                    << "tables " << static_cast<int>(tables) << ", spread " << spread << ", count " << n;
+                for (std::uint32_t target = 0; target < fast[256]; ++target)
+                    ASSERT_EQ(TavRangeFind(tables, fast, target), TavRangeFindReference(plain, target))
+                        << "tables " << static_cast<int>(tables) << ", spread " << spread << ", count " << n
+                        << ", target " << target;
+            }
         }
     }
 }
