@@ -42,6 +42,12 @@ for name in walk layers greys; do
 done
 
 shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+# Runs "$@" until it succeeds, for up to 10 s: on a loaded machine a key may
+# take a while to reach the viewer and the screen a while to show it.
+eventually() {
+  local end=$((SECONDS + 10))
+  until "$@"; do [ "$SECONDS" -lt "$end" ] || return 1; sleep 0.3; done
+}
 # "NAME X Y" of the file's frame found in a screenshot, or nothing.
 found() { "${find_frame[@]}" "$1" "$out/frames-$2"/frame-*.png "${@:3}" || true; }
 
@@ -70,11 +76,14 @@ sleep 0.5
 step "Space pauses: two screenshots a second apart show the same frame"
 xdotool key --window "$main" space
 sleep 0.5
-read -r paused x y < <(found "$(shot paused-1)" greys) || true
-[ -n "${paused:-}" ] || fail "no frame of greys.zam on the screen"
-sleep 1.2
-read -r later _ < <(found "$(shot paused-2)" greys --at "$x,$y") || true
-[ "${later:-}" = "$paused" ] || fail "paused on $paused, a second later ${later:-something else}"
+paused_still() {
+  read -r paused x y < <(found "$(shot paused-1)" greys) || true
+  [ -n "${paused:-}" ] || return 1
+  sleep 1.2
+  read -r later _ < <(found "$(shot paused-2)" greys --at "$x,$y") || true
+  [ "${later:-}" = "$paused" ]
+}
+eventually paused_still || fail "paused on ${paused:-no frame of greys.zam}, a second later ${later:-something else}"
 echo "   paused on $paused at $x,$y"
 
 step "Right steps to the next frame"
@@ -83,19 +92,19 @@ sleep 0.5
 index=$((10#$(echo "$paused" | tr -dc 0-9)))
 count=$(ls "$out/frames-greys" | wc -l)
 next=$(printf 'frame-%03d.png' $(( (index + 1) % count )))
-read -r stepped _ < <(found "$(shot stepped)" greys --at "$x,$y") || true
-[ "${stepped:-}" = "$next" ] || fail "after Right: ${stepped:-no frame}, expected $next"
+shows_stepped() { read -r stepped _ < <(found "$(shot stepped)" greys --at "$x,$y") || true; [ "${stepped:-}" = "$next" ]; }
+eventually shows_stepped || fail "after Right: ${stepped:-no frame}, expected $next"
 echo "   now $stepped"
 
 step "Ctrl+= zooms to 2, Ctrl+0 back to 1"
 xdotool key --window "$main" ctrl+equal
 sleep 0.5
-read -r zoomed zx zy < <(found "$(shot zoomed)" greys --zoom 2) || true
-[ "${zoomed:-}" = "$next" ] || fail "at zoom 2: ${zoomed:-no frame}, expected $next"
+shows_zoomed() { read -r zoomed zx zy < <(found "$(shot zoomed)" greys --zoom 2) || true; [ "${zoomed:-}" = "$next" ]; }
+eventually shows_zoomed || fail "at zoom 2: ${zoomed:-no frame}, expected $next"
 xdotool key --window "$main" ctrl+0
 sleep 0.5
-read -r back _ < <(found "$(shot zoom-reset)" greys --at "$x,$y") || true
-[ "${back:-}" = "$next" ] || fail "after Ctrl+0: ${back:-no frame at zoom 1}"
+shows_back() { read -r back _ < <(found "$(shot zoom-reset)" greys --at "$x,$y") || true; [ "${back:-}" = "$next" ]; }
+eventually shows_back || fail "after Ctrl+0: ${back:-no frame at zoom 1}"
 
 step "Window > Cascade keeps every window at its picture's size"
 xdotool key --window "$main" alt+w
@@ -111,8 +120,8 @@ for name in walk layers greys; do
   sleep 0.3
   xdotool key --window "$main" "$number"
   sleep 0.6
-  read -r frame px py < <(found "$(shot "raised-$name")" "$name") || true
-  [ -n "${frame:-}" ] || fail "$name: its picture is not whole on the screen after Cascade"
+  shows_whole() { read -r frame px py < <(found "$(shot "raised-$name")" "$name") || true; [ -n "${frame:-}" ]; }
+  eventually shows_whole || fail "$name: its picture is not whole on the screen after Cascade"
   place[$name]="$px $py"
   echo "   $name shows $frame at $px,$py"
   number=$((number + 1))
