@@ -566,11 +566,12 @@ void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* o
     s.total = 0;
     s.dirtyEnd = 0;
     s.ring = pngData;
+    s.raw = variant == TavInflateVariant::Raw;
     s.ownCodes = variant != TavInflateVariant::Coding1;
     s.tolerant = pngData;
     s.started = true;
     s.presetDictionary = false;
-    s.mode = TavInflateMode::ZlibHeader;
+    s.mode = s.raw ? TavInflateMode::BlockHeader : TavInflateMode::ZlibHeader;
     s.fault = ZAM_OK;
     s.finalBlock = false;
     s.blockType = 0;
@@ -694,11 +695,13 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
                     return TavInflateStop::Ended;
                 }
                 TavDrop(s, static_cast<unsigned>(s.bitCount & 7));
-                if (!TavHave(s, 32)) return TavInflateStop::NeedInput;
-                const auto v = static_cast<std::uint32_t>(s.bitBuffer);
-                const std::uint32_t stored = (v & 0xff) << 24 | (v & 0xff00) << 8 | (v >> 8 & 0xff00) | v >> 24;
-                TavDrop(s, 32);
-                if (stored != TavAdler32(1, s.out, s.total)) return TavFault(s, ZAM_ERROR_ADLER);
+                if (!s.raw) {
+                    if (!TavHave(s, 32)) return TavInflateStop::NeedInput;
+                    const auto v = static_cast<std::uint32_t>(s.bitBuffer);
+                    const std::uint32_t stored = (v & 0xff) << 24 | (v & 0xff00) << 8 | (v >> 8 & 0xff00) | v >> 24;
+                    TavDrop(s, 32);
+                    if (stored != TavAdler32(1, s.out, s.total)) return TavFault(s, ZAM_ERROR_ADLER);
+                }
                 // Word copies may have run past the decoded end: zeros there.
                 if (s.dirtyEnd > s.total) std::memset(s.out + s.total, 0, s.dirtyEnd - s.total);
                 s.mode = TavInflateMode::Ended;

@@ -56,6 +56,7 @@ struct TavInflater {
     std::uint32_t total;       // bytes produced
     std::uint32_t dirtyEnd;    // the fast loop's word copies may write ahead of total, up to here
     bool ring;                 // PNG data: output into a 32 KiB ring, no trailer checked
+    bool raw;                  // RFC 1951 data alone: no zlib header or trailer
     bool ownCodes;             // dynamic blocks define their codes (RFC 1951)
     bool tolerant;             // PNG data: symbols 286, 287 give a zero byte
     bool started;
@@ -85,8 +86,9 @@ enum class TavInflateVariant : std::uint8_t {
     Png,      // PNG image data: into a ring of TavInflateRingBytes at out, tolerant, Adler-32 not checked
     Zlib,     // a plain zlib stream into out, at most outSize bytes, strict
     Coding1,  // as Zlib, but dynamic blocks use the shared codes
+    Raw,      // as Zlib, without the zlib header and trailer
 };
-// Zlib and Coding1 output: bytes between the decoded end and outSize are
+// Zlib, Coding1 and Raw output: bytes between the decoded end and outSize are
 // zero once the stream has ended (the fast loop writes ahead in words, and
 // clears what it wrote past the end).
 
