@@ -3,13 +3,17 @@
 // (least significant first, so codes are stored bit-reversed), and for longer
 // codes subtables indexed by the bits after those.
 //
-// An entry is one 32-bit word:
-//   bits 0-7    bits to take for this entry (the whole code; tableBits for a
-//               subtable link)
-//   bits 8-11   extra bits after the code (a subtable link: its index bits)
-//   bits 12-15  kind, below
+// An entry is one 32-bit word, laid out so that the fast loop takes a whole
+// literal or a length with its extra bits in one step:
+//   bits 0-7    bits to take for this entry: the code and its extra bits (a
+//               subtable link: the main table's index bits)
+//   bits 8-11   bits of the code alone (a subtable link: its index bits)
+//   bits 12-15  kind, below: bit 15 marks a literal, bit 14 anything the
+//               fast loop does not decode itself
 //   bits 16-31  value: literal byte, length or distance base, code-length
 //               symbol, or the subtable's offset
+// A length or distance is then value + (bits & mask(bits 0-7)) >> (bits 8-11).
+// Subtable entries count their bits from the code's start, as main ones do.
 //
 // Everything here is constexpr, so that the fixed codes are tables of the
 // program image built by the compiler.
@@ -23,20 +27,23 @@
 #include "tav/tav_code_tables.h"
 
 enum : std::uint32_t {
-    TavKindLiteral = 0,  // also the symbols of the code-length code
-    TavKindBase = 1,     // a length or a distance
-    TavKindEnd = 2,      // end of block
-    TavKindSub = 3,      // link to a subtable
-    TavKindBad = 4,      // literal/length 286, 287 or distance 30, 31
-    TavKindNone = 5,     // no code has these bits (the incomplete distance forms)
+    TavKindBase = 0,     // a length or a distance
+    TavKindSub = 4,      // link to a subtable
+    TavKindEnd = 5,      // end of block
+    TavKindBad = 6,      // literal/length 286, 287 or distance 30, 31
+    TavKindNone = 7,     // no code has these bits (the incomplete distance forms)
+    TavKindLiteral = 8,  // also the symbols of the code-length code
 };
+constexpr std::uint32_t TavEntryLiteralFlag = TavKindLiteral << 12;
+constexpr std::uint32_t TavEntryExceptionalFlag = 4u << 12;
 
-constexpr std::uint32_t TavEntry(std::uint32_t value, std::uint32_t kind, std::uint32_t extra,
+constexpr std::uint32_t TavEntry(std::uint32_t value, std::uint32_t kind, std::uint32_t codeBits,
                                  std::uint32_t bits) {
-    return value << 16 | kind << 12 | extra << 8 | bits;
+    return value << 16 | kind << 12 | codeBits << 8 | bits;
 }
 constexpr std::uint32_t TavEntryBits(std::uint32_t e) { return e & 0xff; }
-constexpr std::uint32_t TavEntryExtra(std::uint32_t e) { return (e >> 8) & 0xf; }
+constexpr std::uint32_t TavEntryCodeBits(std::uint32_t e) { return (e >> 8) & 0xf; }
+constexpr std::uint32_t TavEntryExtra(std::uint32_t e) { return TavEntryBits(e) - TavEntryCodeBits(e); }
 constexpr std::uint32_t TavEntryKind(std::uint32_t e) { return (e >> 12) & 0xf; }
 constexpr std::uint32_t TavEntryValue(std::uint32_t e) { return e >> 16; }
 
@@ -54,17 +61,18 @@ inline constexpr std::uint16_t tavDistBase[30] = {
 inline constexpr std::uint8_t tavDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// The entry of a symbol, without its bit count.
+// The entry of a symbol, without its code's bits (bits 0-7 hold its extra
+// bits alone).
 constexpr std::uint32_t TavSymbolEntry(TavCodeKind kind, int symbol) {
     switch (kind) {
         case TavCodeKind::LitLen:
             if (symbol < 256) return TavEntry(symbol, TavKindLiteral, 0, 0);
             if (symbol == 256) return TavEntry(0, TavKindEnd, 0, 0);
             if (symbol <= 285)
-                return TavEntry(tavLengthBase[symbol - 257], TavKindBase, tavLengthExtra[symbol - 257], 0);
+                return TavEntry(tavLengthBase[symbol - 257], TavKindBase, 0, tavLengthExtra[symbol - 257]);
             return TavEntry(0, TavKindBad, 0, 0);
         case TavCodeKind::Distance:
-            if (symbol < 30) return TavEntry(tavDistBase[symbol], TavKindBase, tavDistExtra[symbol], 0);
+            if (symbol < 30) return TavEntry(tavDistBase[symbol], TavKindBase, 0, tavDistExtra[symbol]);
             return TavEntry(0, TavKindBad, 0, 0);
         case TavCodeKind::CodeLength:
             break;
@@ -128,7 +136,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     if (mainSize > capacity) return -3;
     if (codes == 0) {
         if (kind != TavCodeKind::Distance) return -2;
-        for (int i = 0; i < mainSize; ++i) table[i] = TavEntry(0, TavKindNone, 0, 1);
+        for (int i = 0; i < mainSize; ++i) table[i] = TavEntry(0, TavKindNone, 1, 1);
         return 0;
     }
     int left = 1;
@@ -162,7 +170,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     int filledBits = shortest < tableBits ? shortest : tableBits;
     int tableEnd = 1 << filledBits;
     if (incomplete)
-        for (int i = 0; i < tableEnd; ++i) table[i] = TavEntry(0, TavKindNone, 0, 1);
+        for (int i = 0; i < tableEnd; ++i) table[i] = TavEntry(0, TavKindNone, 1, 1);
     const auto grow = [&](int bits) {
         for (; filledBits < bits; ++filledBits, tableEnd <<= 1) {
             if (std::is_constant_evaluated())
@@ -179,7 +187,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
         if (counts[len] == 0) continue;
         grow(len);
         for (const int end = k + counts[len]; k < end; ++k) {
-            table[reversed] = entries[sorted[k]] | static_cast<std::uint32_t>(len);
+            table[reversed] = entries[sorted[k]] + static_cast<std::uint32_t>(len << 8 | len);
             reversed = TavNextReversed(reversed, len);
         }
     }
@@ -195,7 +203,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     const std::uint32_t lowMask = static_cast<std::uint32_t>(mainSize - 1);
     for (; len <= 15; ++len) {
         for (; remaining[len] > 0; ++k) {
-            const std::uint32_t entry = entries[sorted[k]] | static_cast<std::uint32_t>(len);
+            const std::uint32_t entry = entries[sorted[k]] + static_cast<std::uint32_t>(len << 8 | len);
             const std::uint32_t low = reversed & lowMask;
             if (low != prefix) {
                 // The smallest subtable that the codes under this prefix fill.

@@ -60,6 +60,7 @@ struct TavInflater {
     bool ownCodes;             // dynamic blocks define their codes (RFC 1951)
     bool tolerant;             // PNG data: symbols 286, 287 give a zero byte
     bool started;
+    bool plainOnly;            // tests: one symbol at a time alone, the reference for the fast loops
     bool presetDictionary;     // the zlib header's FDICT bit was set
     TavInflateMode mode;
     int fault;  // why decoding stopped for good (enum zam_error), ZAM_OK until then

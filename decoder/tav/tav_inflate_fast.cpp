@@ -1,0 +1,280 @@
+// The inflater's fast loop: whole symbols without checks per bit.
+//
+// The bit buffer is refilled with a word load whenever a step begins, so it
+// holds 56 bits or more: up to three literals (45 bits) or a length and a
+// distance with their extra bits (48) per step. A refill takes only whole
+// bytes, but the word it loads puts the next byte's bits above the count as
+// well; later refills OR the same bits over them. So every bit of the buffer
+// is input in order, and the next step's entry is looked up as soon as a
+// symbol is taken, while the copy of the one before runs.
+#include "tav/tav_inflate_bits.h"
+
+namespace {
+
+// Input left for a step to refill twice (the loop's refill reads 8 bytes at
+// most 7 past where the previous one did).
+constexpr std::ptrdiff_t TavFastInput = 16;
+// Output room a step may need besides a back-reference's length: its word
+// and block stores pass its end by 46 bytes at most, or write 48 bytes in
+// all for a short one. Three literals fit in it too.
+constexpr std::uint32_t TavFastSlack = 48;
+
+// Words as little-endian numbers, whatever the machine's order.
+inline std::uint64_t TavLittleEndian(std::uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(v);
+#else
+    return v;
+#endif
+}
+
+inline void TavCopy16(std::uint8_t* dst, const std::uint8_t* src) {
+    std::uint8_t block[16];
+    std::memcpy(block, src, 16);
+    std::memcpy(dst, block, 16);
+}
+
+inline void TavCopyWord(std::uint8_t* dst, const std::uint8_t* src) {
+    std::uint64_t w;
+    std::memcpy(&w, src, 8);
+    std::memcpy(dst, &w, 8);
+}
+
+// A back-reference into plain output with room for TavFastSlack - 2 bytes
+// past its end; returns how far its stores reached.
+inline std::uint8_t* TavCopyMatch(std::uint8_t* out, std::uint32_t length, std::uint32_t distance) {
+    const std::uint8_t* src = out - distance;
+    std::uint8_t* const end = out + length;
+    if (distance >= 48) {
+        // Most references are short: three blocks of 16 without a test.
+        TavCopy16(out, src);
+        TavCopy16(out + 16, src + 16);
+        TavCopy16(out + 32, src + 32);
+        out += 48;
+        src += 48;
+        while (out < end) {
+            TavCopy16(out, src);
+            out += 16;
+            src += 16;
+        }
+        return out;
+    }
+    if (distance >= 16) {
+        // A pattern of 16 to 47 bytes: blocks loaded from before the output,
+        // stored every `distance` bytes, so that no load waits for a store of
+        // this copy.
+        std::uint8_t a[16], b[16], c[16];
+        std::memcpy(a, src, 16);
+        std::memcpy(b, src + 16, 16);
+        std::memcpy(c, out - 16, 16);
+        std::uint8_t* o = out;
+        do {
+            std::memcpy(o, a, 16);
+            if (distance > 32) std::memcpy(o + 16, b, 16);
+            std::memcpy(o + distance - 16, c, 16);
+            o += distance;
+        } while (o < end);
+        return o;
+    }
+    if (distance > 8) {
+        // A pattern of 9 to 15 bytes: built in two words from bytes already
+        // written, then stored every `distance` bytes.
+        std::uint64_t first, last;
+        std::memcpy(&first, src, 8);
+        std::memcpy(&last, out - 8, 8);
+        const unsigned over = 8 * (distance - 8);
+        const std::uint64_t second =
+            TavLittleEndian(TavLittleEndian(last) >> (64 - over) | TavLittleEndian(first) << over);
+        std::uint8_t* o = out;
+        do {
+            std::memcpy(o, &first, 8);
+            std::memcpy(o + 8, &second, 8);
+            o += distance;
+        } while (o < end);
+        return o + 16 - distance;
+    }
+    if (distance == 8) {
+        TavCopyWord(out, src);
+        TavCopyWord(out + 8, src + 8);
+        TavCopyWord(out + 16, src + 16);
+        TavCopyWord(out + 24, src + 24);
+        TavCopyWord(out + 32, src + 32);
+        out += 40;
+        src += 40;
+        while (out < end) {
+            TavCopyWord(out, src);
+            out += 8;
+            src += 8;
+        }
+        return out;
+    }
+    if (distance == 1) {
+        // A run of one byte, in words that may pass its end.
+        const std::uint64_t w = *src * 0x0101010101010101ull;
+        std::uint8_t* o = out;
+        do {
+            std::memcpy(o, &w, 8);
+            o += 8;
+        } while (o < end);
+        return o;
+    }
+    while (out < end) *out++ = *src++;
+    return out;
+}
+
+// A back-reference in the ring, exactly (bytes past it are history still in
+// use), its source and destination both clear of the seam.
+inline void TavCopyRing(std::uint8_t* out, const std::uint8_t* src, std::uint32_t length, std::uint32_t distance) {
+    std::uint8_t* const end = out + length;
+    if (distance >= 8) {
+        while (end - out >= 8) {
+            TavCopyWord(out, src);
+            out += 8;
+            src += 8;
+        }
+        while (out < end) *out++ = *src++;
+    } else if (distance == 1) {
+        std::memset(out, *src, length);
+    } else {
+        while (out < end) *out++ = *src++;
+    }
+}
+
+template <bool Ring>
+void TavFastLoop(TavInflater& s, std::uint32_t target) {
+    if (s.inEnd - s.in < TavFastInput) return;
+    std::uint8_t* const base = s.out;
+    std::uint8_t* out;
+    std::uint8_t* outEnd;    // the loop runs while out is below it
+    std::uint8_t* writeEnd;  // no store passes it
+    if constexpr (Ring) {
+        // Ring copies are exact: a reference fits if its length does.
+        const std::uint32_t at = s.total & (TavInflateRingBytes - 1);
+        if (at + 3 > TavInflateRingBytes) return;
+        std::uint32_t stop = TavInflateRingBytes - 3;
+        const std::uint32_t wanted = target > s.total ? target - s.total : 0;
+        if (wanted < stop - at) stop = at + wanted;
+        out = base + at;
+        outEnd = base + stop;
+        writeEnd = base + TavInflateRingBytes;
+    } else {
+        const std::uint32_t end = target < s.outSize ? target : s.outSize;
+        if (end < TavFastSlack || s.total >= end - TavFastSlack) return;
+        out = base + s.total;
+        outEnd = base + (end - TavFastSlack);
+        writeEnd = base + end;
+    }
+    if (out >= outEnd) return;
+    std::uint8_t* const outStart = out;
+    const std::uint32_t totalStart = s.total;
+    const std::uint8_t* in = s.in;
+    const std::uint8_t* const inLast = s.inEnd - TavFastInput;
+    std::uint64_t bits = s.bitBuffer;
+    unsigned count = static_cast<unsigned>(s.bitCount);
+    const std::uint32_t* const lit = s.litTable;
+    const std::uint32_t* const dist = s.distTable;
+    const unsigned litBits = s.litBits, distBits = s.distBits;
+    const std::uint64_t litMask = TavMask(litBits), distMask = TavMask(distBits);
+    std::uint8_t* dirty = out;  // how far stores past a reference's end have written
+
+    const auto refill = [&] {
+        bits |= TavLoad64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+    };
+    const auto take = [&](std::uint32_t entry) {
+        bits >>= TavEntryBits(entry);
+        count -= TavEntryBits(entry);
+    };
+    // A length or distance: the entry's base and its extra bits.
+    const auto valueOf = [](std::uint32_t entry, std::uint64_t from) {
+        return TavEntryValue(entry) +
+               static_cast<std::uint32_t>((from & TavMask(TavEntryBits(entry))) >> TavEntryCodeBits(entry));
+    };
+
+    refill();
+    std::uint32_t e = lit[bits & litMask];
+    for (;;) {
+        if (e & TavEntryExceptionalFlag) {
+            if (TavEntryKind(e) != TavKindSub) break;
+            e = lit[TavEntryValue(e) + ((bits >> litBits) & TavMask(TavEntryCodeBits(e)))];
+            if (e & TavEntryExceptionalFlag) break;
+        }
+        if (e & TavEntryLiteralFlag) {
+            // out is below outEnd: room for three.
+            take(e);
+            *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
+            e = lit[bits & litMask];
+            if (e & TavEntryLiteralFlag) {
+                take(e);
+                *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
+                e = lit[bits & litMask];
+                if (e & TavEntryLiteralFlag) {
+                    take(e);
+                    *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
+                    e = lit[bits & litMask];
+                }
+            }
+        } else {
+            const std::uint64_t before = bits;
+            const unsigned countBefore = count;
+            take(e);
+            const std::uint32_t length = valueOf(e, before);
+            std::uint32_t d = dist[bits & distMask];
+            if (d & TavEntryExceptionalFlag) {
+                if (TavEntryKind(d) == TavKindSub)
+                    d = dist[TavEntryValue(d) + ((bits >> distBits) & TavMask(TavEntryCodeBits(d)))];
+                if (d & TavEntryExceptionalFlag) {
+                    bits = before;
+                    count = countBefore;
+                    break;
+                }
+            }
+            const std::uint32_t distance = valueOf(d, bits);
+            const auto produced = static_cast<std::uint32_t>(out - outStart);
+            const std::uint8_t* src = out - distance;
+            bool fits;
+            if constexpr (Ring) {
+                fits = length <= static_cast<std::uint32_t>(writeEnd - out) && distance <= totalStart + produced;
+                if (src < base) {
+                    src += TavInflateRingBytes;
+                    fits = fits && src + length <= base + TavInflateRingBytes;
+                }
+            } else {
+                fits = length + (TavFastSlack - 2) <= static_cast<std::uint32_t>(writeEnd - out) &&
+                       distance <= static_cast<std::uint32_t>(out - base);
+            }
+            if (!fits) {
+                bits = before;
+                count = countBefore;
+                break;
+            }
+            take(d);
+            e = lit[bits & litMask];
+            if constexpr (Ring) {
+                TavCopyRing(out, src, length, distance);
+            } else {
+                std::uint8_t* const reached = TavCopyMatch(out, length, distance);
+                if (reached > dirty) dirty = reached;
+            }
+            out += length;
+        }
+        if (in > inLast || out >= outEnd) break;
+        refill();
+    }
+
+    s.in = in;
+    s.bitCount = static_cast<int>(count);
+    s.bitBuffer = bits & TavMask(count);
+    s.total = totalStart + static_cast<std::uint32_t>(out - outStart);
+    if constexpr (!Ring) {
+        const auto dirtyEnd = static_cast<std::uint32_t>(dirty - base);
+        if (dirtyEnd > s.dirtyEnd) s.dirtyEnd = dirtyEnd;
+    }
+}
+
+}  // namespace
+
+void TavInflateFast(TavInflater& s, std::uint32_t end) { TavFastLoop<false>(s, end); }
+
+void TavInflateFastRing(TavInflater& s, std::uint32_t target) { TavFastLoop<true>(s, target); }
