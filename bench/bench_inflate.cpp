@@ -19,6 +19,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+static const std::size_t kPiece = getenv("PIECE") ? atoi(getenv("PIECE")) : 1024;
 
 // Shading with noise in its low bits: mostly literals.
 Bytes BenchLiteralHeavy(int side) {
@@ -58,8 +59,8 @@ void BenchOurs(benchmark::State& state, const BenchCase& c) {
         TavInflaterStart(s, c.raw ? TavInflateVariant::Raw : TavInflateVariant::Zlib, out.data(),
                          static_cast<std::uint32_t>(out.size()));
         TavInflateStop stop = TavInflateStop::NeedInput;
-        for (std::size_t at = 0; at < c.stream.size() && stop == TavInflateStop::NeedInput; at += 1024) {
-            const std::size_t n = c.stream.size() - at < 1024 ? c.stream.size() - at : 1024;
+        for (std::size_t at = 0; at < c.stream.size() && stop == TavInflateStop::NeedInput; at += kPiece) {
+            const std::size_t n = c.stream.size() - at < kPiece ? c.stream.size() - at : kPiece;
             TavInflaterFeed(s, c.stream.data() + at, static_cast<int>(n));
             stop = TavInflaterRun(s, ~0u, static_cast<std::uint32_t>(out.size()));
         }

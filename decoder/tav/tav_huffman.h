@@ -13,7 +13,8 @@
 //   bits 16-31  value: literal byte, length or distance base, code-length
 //               symbol, or the subtable's offset
 // A length or distance is then value + (bits & mask(bits 0-7)) >> (bits 8-11).
-// Subtable entries count their bits from the code's start, as main ones do.
+// Subtable entries count only the bits after the main table's (which their
+// link takes).
 //
 // Everything here is constexpr, so that the fixed codes are tables of the
 // program image built by the compiler.
@@ -93,6 +94,22 @@ constexpr TavSymbolEntries TavMakeSymbolEntries() {
     return e;
 }
 inline constexpr TavSymbolEntries tavSymbolEntries = TavMakeSymbolEntries();
+
+inline constexpr auto tavReversedBytes = [] {
+    struct {
+        std::uint8_t of[256];
+    } r{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (1 << i)) r.of[b] |= static_cast<std::uint8_t>(0x80 >> i);
+    return r;
+}();
+
+// A code of len bits (up to 16) with its bits in reverse order.
+constexpr std::uint32_t TavReverse(std::uint32_t code, int len) {
+    return static_cast<std::uint32_t>(tavReversedBytes.of[code & 0xff] << 8 | tavReversedBytes.of[(code >> 8) & 0xff]) >>
+           (16 - len);
+}
 
 // The bit-reversed canonical code after `reversed` among codes of len bits:
 // the highest zero bit (in code order, the lowest) becomes one and the bits
@@ -180,19 +197,21 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
         }
     };
 
-    std::uint32_t reversed = 0;  // the next code, bit-reversed
+    // Codes counted in code order and each reversed on its own, so that no
+    // store waits on the one before.
+    std::uint32_t code = 0;
     int k = 0;
     int len = shortest;
-    for (; len <= tableBits; ++len) {
+    for (; len <= tableBits; ++len, code <<= 1) {
         if (counts[len] == 0) continue;
         grow(len);
-        for (const int end = k + counts[len]; k < end; ++k) {
-            table[reversed] = entries[sorted[k]] + static_cast<std::uint32_t>(len << 8 | len);
-            reversed = TavNextReversed(reversed, len);
-        }
+        const auto bits = static_cast<std::uint32_t>(len << 8 | len);
+        for (const int end = k + counts[len]; k < end; ++k, ++code)
+            table[TavReverse(code, len)] = entries[sorted[k]] + bits;
     }
     grow(tableBits);
     if (k == codes) return 0;
+    std::uint32_t reversed = TavReverse(code, len);  // the next code, bit-reversed
 
     // Longer codes: a subtable under each main-table prefix they share.
     int remaining[16] = {};
@@ -203,7 +222,8 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     const std::uint32_t lowMask = static_cast<std::uint32_t>(mainSize - 1);
     for (; len <= 15; ++len) {
         for (; remaining[len] > 0; ++k) {
-            const std::uint32_t entry = entries[sorted[k]] + static_cast<std::uint32_t>(len << 8 | len);
+            const int rest = len - tableBits;
+            const std::uint32_t entry = entries[sorted[k]] + static_cast<std::uint32_t>(rest << 8 | rest);
             const std::uint32_t low = reversed & lowMask;
             if (low != prefix) {
                 // The smallest subtable that the codes under this prefix fill.
@@ -223,7 +243,6 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
                 table[low] = TavEntry(static_cast<std::uint32_t>(subOffset), TavKindSub,
                                       static_cast<std::uint32_t>(subBits), static_cast<std::uint32_t>(tableBits));
             }
-            const int rest = len - tableBits;
             for (std::uint32_t i = reversed >> tableBits; i < (1u << subBits); i += 1u << rest)
                 table[subOffset + static_cast<int>(i)] = entry;
             --remaining[len];
@@ -233,22 +252,17 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     return 0;
 }
 
-struct TavFixedCodes {
-    std::uint32_t lit[1 << TavLitTableBits];
-    std::uint32_t dist[1 << TavDistTableBits];
-    int litBits;
-    int distBits;
-};
-
-constexpr TavFixedCodes TavMakeFixedCodes() {
-    TavFixedCodes codes{};
+// The fixed codes of RFC 1951, 3.2.6, laid out as any other set (the fast
+// loop finds the distance table at the same place after the literal one).
+constexpr TavCodeTables TavMakeFixedCodes() {
+    TavCodeTables codes{};
     std::uint8_t lengths[288] = {};
     for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
     codes.litBits = TavLitTableBits;
-    TavBuildCode(lengths, 288, TavCodeKind::LitLen, codes.lit, codes.litBits, 1 << TavLitTableBits);
+    TavBuildCode(lengths, 288, TavCodeKind::LitLen, codes.lit, codes.litBits, TavLitTableEntries);
     std::uint8_t distLengths[32] = {};
     for (auto& l : distLengths) l = 5;
     codes.distBits = TavDistTableBits;
-    TavBuildCode(distLengths, 32, TavCodeKind::Distance, codes.dist, codes.distBits, 1 << TavDistTableBits);
+    TavBuildCode(distLengths, 32, TavCodeKind::Distance, codes.dist, codes.distBits, TavDistTableEntries);
     return codes;
 }

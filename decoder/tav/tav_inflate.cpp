@@ -9,7 +9,7 @@
 
 namespace {
 
-constinit const TavFixedCodes tavFixedCodes = TavMakeFixedCodes();
+constinit const TavCodeTables tavFixedCodes = TavMakeFixedCodes();
 
 constexpr std::uint8_t tavCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -76,7 +76,7 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
         if (s.total >= target) return TavInflateStop::Reached;
         // The fast loop may pass a soft target but never a hard end; the
         // ring's only hard end is the final check's, which allows nothing.
-        if (!s.plainOnly) {
+        if (!s.plainOnly && s.inEnd - s.in >= 8) {
             if (!s.ring)
                 TavInflateFast(s, target < hardEnd ? target : hardEnd);
             else if (hardEnd == ~0u)

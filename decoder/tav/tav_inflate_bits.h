@@ -21,11 +21,11 @@ inline std::uint64_t TavLoad64(const std::uint8_t* p) {
 }
 
 // The entry of the code at the bottom of bits, through its subtable if it
-// has one.
+// has one: then with the main table's bits counted in.
 inline std::uint32_t TavLookup(const std::uint32_t* table, unsigned tableBits, std::uint64_t bits) {
     std::uint32_t e = table[bits & TavMask(tableBits)];
     if (TavEntryKind(e) == TavKindSub)
-        e = table[TavEntryValue(e) + ((bits >> tableBits) & TavMask(TavEntryCodeBits(e)))];
+        e = table[TavEntryValue(e) + ((bits >> tableBits) & TavMask(TavEntryCodeBits(e)))] + (tableBits << 8 | tableBits);
     return e;
 }
 

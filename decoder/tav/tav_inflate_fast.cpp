@@ -1,8 +1,8 @@
 // The inflater's fast loop: whole symbols without checks per bit.
 //
 // The bit buffer is refilled with a word load whenever a step begins, so it
-// holds 56 bits or more: up to three literals (45 bits) or a length and a
-// distance with their extra bits (48) per step. A refill takes only whole
+// holds 56 bits or more: up to three literals, or a length and a distance
+// with their extra bits (48), per step. A refill takes only whole
 // bytes, but the word it loads puts the next byte's bits above the count as
 // well; later refills OR the same bits over them. So every bit of the buffer
 // is input in order, and the next step's entry is looked up as soon as a
@@ -11,9 +11,8 @@
 
 namespace {
 
-// Input left for a step to refill twice (the loop's refill reads 8 bytes at
-// most 7 past where the previous one did).
-constexpr std::ptrdiff_t TavFastInput = 16;
+// Input left for a step's refill, which loads a word.
+constexpr std::ptrdiff_t TavFastInput = 8;
 // Output room a step may need besides a back-reference's length: its word
 // and block stores pass its end by 46 bytes at most, or write 48 bytes in
 // all for a short one. Three literals fit in it too.
@@ -28,12 +27,6 @@ inline std::uint64_t TavLittleEndian(std::uint64_t v) {
 #endif
 }
 
-inline void TavCopy16(std::uint8_t* dst, const std::uint8_t* src) {
-    std::uint8_t block[16];
-    std::memcpy(block, src, 16);
-    std::memcpy(dst, block, 16);
-}
-
 inline void TavCopyWord(std::uint8_t* dst, const std::uint8_t* src) {
     std::uint64_t w;
     std::memcpy(&w, src, 8);
@@ -46,16 +39,23 @@ inline std::uint8_t* TavCopyMatch(std::uint8_t* out, std::uint32_t length, std::
     const std::uint8_t* src = out - distance;
     std::uint8_t* const end = out + length;
     if (distance >= 48) {
-        // Most references are short: three blocks of 16 without a test.
-        TavCopy16(out, src);
-        TavCopy16(out + 16, src + 16);
-        TavCopy16(out + 32, src + 32);
-        out += 48;
-        src += 48;
+        // Words, not blocks: a word load is more often inside one earlier
+        // store still in flight, which can hand it over. Most references
+        // are short: five words without a test.
+        TavCopyWord(out, src);
+        TavCopyWord(out + 8, src + 8);
+        TavCopyWord(out + 16, src + 16);
+        TavCopyWord(out + 24, src + 24);
+        TavCopyWord(out + 32, src + 32);
+        out += 40;
+        src += 40;
         while (out < end) {
-            TavCopy16(out, src);
-            out += 16;
-            src += 16;
+            TavCopyWord(out, src);
+            TavCopyWord(out + 8, src + 8);
+            TavCopyWord(out + 16, src + 16);
+            TavCopyWord(out + 24, src + 24);
+            out += 32;
+            src += 32;
         }
         return out;
     }
@@ -109,12 +109,14 @@ inline std::uint8_t* TavCopyMatch(std::uint8_t* out, std::uint32_t length, std::
         return out;
     }
     if (distance == 1) {
-        // A run of one byte, in words that may pass its end.
-        const std::uint64_t w = *src * 0x0101010101010101ull;
+        // A run of one byte, in blocks that may pass its end.
+        std::uint8_t run[16];
+        std::memset(run, *src, 16);
         std::uint8_t* o = out;
         do {
-            std::memcpy(o, &w, 8);
-            o += 8;
+            std::memcpy(o, run, 16);
+            std::memcpy(o + 16, run, 16);
+            o += 32;
         } while (o < end);
         return o;
     }
@@ -141,7 +143,7 @@ inline void TavCopyRing(std::uint8_t* out, const std::uint8_t* src, std::uint32_
 }
 
 template <bool Ring>
-void TavFastLoop(TavInflater& s, std::uint32_t target) {
+[[gnu::always_inline]] inline void TavFastLoop(TavInflater& s, std::uint32_t target) {
     if (s.inEnd - s.in < TavFastInput) return;
     std::uint8_t* const base = s.out;
     std::uint8_t* out;
@@ -171,37 +173,37 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
     const std::uint8_t* const inLast = s.inEnd - TavFastInput;
     std::uint64_t bits = s.bitBuffer;
     unsigned count = static_cast<unsigned>(s.bitCount);
+    // One pointer for both tables: the distance table lies TavDistTableOffset
+    // entries after the literal one.
     const std::uint32_t* const lit = s.litTable;
-    const std::uint32_t* const dist = s.distTable;
-    const unsigned litBits = s.litBits, distBits = s.distBits;
-    const std::uint64_t litMask = TavMask(litBits), distMask = TavMask(distBits);
-    std::uint8_t* dirty = out;  // how far stores past a reference's end have written
+    const std::uint64_t litMask = TavMask(s.litBits), distMask = TavMask(s.distBits);
 
+    // Shifts by an entry's counts, which are below 64.
     const auto refill = [&] {
-        bits |= TavLoad64(in) << count;
+        bits |= TavLoad64(in) << (count & 63);
         in += (63 - count) >> 3;
         count |= 56;
     };
     const auto take = [&](std::uint32_t entry) {
-        bits >>= TavEntryBits(entry);
+        bits >>= entry & 63;
         count -= TavEntryBits(entry);
     };
     // A length or distance: the entry's base and its extra bits.
     const auto valueOf = [](std::uint32_t entry, std::uint64_t from) {
-        return TavEntryValue(entry) +
-               static_cast<std::uint32_t>((from & TavMask(TavEntryBits(entry))) >> TavEntryCodeBits(entry));
+        return TavEntryValue(entry) + static_cast<std::uint32_t>((from & TavMask(TavEntryBits(entry))) >>
+                                                                  ((entry >> 8) & 15));
+    };
+    // The entry under a subtable link, its bits counted from the code's start.
+    const auto follow = [&](std::uint32_t link, unsigned tableBits) {
+        return lit[TavEntryValue(link) + ((bits >> tableBits) & TavMask(TavEntryCodeBits(link)))] +
+               (tableBits << 8 | tableBits);
     };
 
     refill();
     std::uint32_t e = lit[bits & litMask];
     for (;;) {
-        if (e & TavEntryExceptionalFlag) {
-            if (TavEntryKind(e) != TavKindSub) break;
-            e = lit[TavEntryValue(e) + ((bits >> litBits) & TavMask(TavEntryCodeBits(e)))];
-            if (e & TavEntryExceptionalFlag) break;
-        }
         if (e & TavEntryLiteralFlag) {
-            // out is below outEnd: room for three.
+            // 56 bits in hand: three literals and the next entry's index.
             take(e);
             *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
             e = lit[bits & litMask];
@@ -215,49 +217,47 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
                     e = lit[bits & litMask];
                 }
             }
-        } else {
-            const std::uint64_t before = bits;
-            const unsigned countBefore = count;
-            take(e);
-            const std::uint32_t length = valueOf(e, before);
-            std::uint32_t d = dist[bits & distMask];
+        } else if (!(e & TavEntryExceptionalFlag)) {
+            // A length and its distance, 48 bits at most: decoded whole
+            // before any is taken, so that a break leaves the buffer as it was.
+            const std::uint32_t length = valueOf(e, bits);
+            const std::uint64_t rest = bits >> (e & 63);
+            std::uint32_t d = lit[TavDistTableOffset + (rest & distMask)];
             if (d & TavEntryExceptionalFlag) {
-                if (TavEntryKind(d) == TavKindSub)
-                    d = dist[TavEntryValue(d) + ((bits >> distBits) & TavMask(TavEntryCodeBits(d)))];
-                if (d & TavEntryExceptionalFlag) {
-                    bits = before;
-                    count = countBefore;
-                    break;
-                }
+                if (TavEntryKind(d) != TavKindSub) break;
+                d = lit[TavDistTableOffset + TavEntryValue(d) + ((rest >> s.distBits) & TavMask(TavEntryCodeBits(d)))] +
+                    (s.distBits << 8 | s.distBits);
+                if (d & TavEntryExceptionalFlag) break;
             }
-            const std::uint32_t distance = valueOf(d, bits);
-            const auto produced = static_cast<std::uint32_t>(out - outStart);
+            const std::uint32_t distance = valueOf(d, rest);
             const std::uint8_t* src = out - distance;
-            bool fits;
             if constexpr (Ring) {
-                fits = length <= static_cast<std::uint32_t>(writeEnd - out) && distance <= totalStart + produced;
+                if (length > static_cast<std::uint32_t>(writeEnd - out) ||
+                    distance > totalStart + static_cast<std::uint32_t>(out - outStart))
+                    break;
                 if (src < base) {
                     src += TavInflateRingBytes;
-                    fits = fits && src + length <= base + TavInflateRingBytes;
+                    if (src + length > base + TavInflateRingBytes) break;
                 }
             } else {
-                fits = length + (TavFastSlack - 2) <= static_cast<std::uint32_t>(writeEnd - out) &&
-                       distance <= static_cast<std::uint32_t>(out - base);
+                if (length + (TavFastSlack - 2) > static_cast<std::uint32_t>(writeEnd - out) ||
+                    distance > static_cast<std::uint32_t>(out - base))
+                    break;
             }
-            if (!fits) {
-                bits = before;
-                count = countBefore;
-                break;
-            }
-            take(d);
+            bits = rest >> (d & 63);
+            count -= TavEntryBits(e) + TavEntryBits(d);
             e = lit[bits & litMask];
-            if constexpr (Ring) {
+            if constexpr (Ring)
                 TavCopyRing(out, src, length, distance);
-            } else {
-                std::uint8_t* const reached = TavCopyMatch(out, length, distance);
-                if (reached > dirty) dirty = reached;
-            }
+            else
+                TavCopyMatch(out, length, distance);
             out += length;
+        } else {
+            // A longer code goes round again as its subtable entry; the end
+            // of the block and bad symbols are the careful path's.
+            if (TavEntryKind(e) != TavKindSub) break;
+            e = follow(e, s.litBits);
+            if (e & TavEntryExceptionalFlag) break;
         }
         if (in > inLast || out >= outEnd) break;
         refill();
@@ -268,13 +268,36 @@ void TavFastLoop(TavInflater& s, std::uint32_t target) {
     s.bitBuffer = bits & TavMask(count);
     s.total = totalStart + static_cast<std::uint32_t>(out - outStart);
     if constexpr (!Ring) {
-        const auto dirtyEnd = static_cast<std::uint32_t>(dirty - base);
-        if (dirtyEnd > s.dirtyEnd) s.dirtyEnd = dirtyEnd;
+        // Stores past a reference's end reach 46 bytes past it at most.
+        const auto written = static_cast<std::uint32_t>(
+            (writeEnd - out > std::ptrdiff_t{TavFastSlack - 2} ? out + (TavFastSlack - 2) : writeEnd) - base);
+        if (written > s.dirtyEnd) s.dirtyEnd = written;
     }
 }
 
+// Where the processor has BMI2, the same loop compiled for it: its shifts
+// by a count in a register and its masks of n low bits are one instruction
+// each, which a loop of shifts and masks feels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAV_INFLATE_BMI2 1
+[[gnu::target("bmi2")]] void TavFastLoopBmi2(TavInflater& s, std::uint32_t end) { TavFastLoop<false>(s, end); }
+[[gnu::target("bmi2")]] void TavFastLoopRingBmi2(TavInflater& s, std::uint32_t target) {
+    TavFastLoop<true>(s, target);
+}
+#endif
+
 }  // namespace
 
-void TavInflateFast(TavInflater& s, std::uint32_t end) { TavFastLoop<false>(s, end); }
+void TavInflateFast(TavInflater& s, std::uint32_t end) {
+#ifdef TAV_INFLATE_BMI2
+    if (__builtin_cpu_supports("bmi2")) return TavFastLoopBmi2(s, end);
+#endif
+    TavFastLoop<false>(s, end);
+}
 
-void TavInflateFastRing(TavInflater& s, std::uint32_t target) { TavFastLoop<true>(s, target); }
+void TavInflateFastRing(TavInflater& s, std::uint32_t target) {
+#ifdef TAV_INFLATE_BMI2
+    if (__builtin_cpu_supports("bmi2")) return TavFastLoopRingBmi2(s, target);
+#endif
+    TavFastLoop<true>(s, target);
+}
