@@ -181,12 +181,14 @@ template <bool Ring>
     // Shifts by an entry's counts, which are below 64.
     const auto refill = [&] {
         bits |= TavLoad64(in) << (count & 63);
-        in += (63 - count) >> 3;
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
     };
+    // Only the low byte of count is kept exact: taking a whole entry from it
+    // takes its bits from that byte.
     const auto take = [&](std::uint32_t entry) {
         bits >>= entry & 63;
-        count -= TavEntryBits(entry);
+        count -= entry;
     };
     // A length or distance: the entry's base and its extra bits.
     const auto valueOf = [](std::uint32_t entry, std::uint64_t from) {
@@ -245,7 +247,7 @@ template <bool Ring>
                     break;
             }
             bits = rest >> (d & 63);
-            count -= TavEntryBits(e) + TavEntryBits(d);
+            count -= e + d;
             e = lit[bits & litMask];
             if constexpr (Ring)
                 TavCopyRing(out, src, length, distance);
@@ -263,6 +265,7 @@ template <bool Ring>
         refill();
     }
 
+    count &= 0xff;
     s.in = in;
     s.bitCount = static_cast<int>(count);
     s.bitBuffer = bits & TavMask(count);
