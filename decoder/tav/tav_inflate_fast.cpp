@@ -154,8 +154,11 @@ template <bool Ring>
         const std::uint32_t at = s.total & (TavInflateRingBytes - 1);
         if (at + 3 > TavInflateRingBytes) return;
         std::uint32_t stop = TavInflateRingBytes - 3;
+        // A step may write three literals after the test, and may not pass
+        // the target with them.
         const std::uint32_t wanted = target > s.total ? target - s.total : 0;
-        if (wanted < stop - at) stop = at + wanted;
+        if (wanted <= 2) return;
+        if (wanted - 2 < stop - at) stop = at + wanted - 2;
         out = base + at;
         outEnd = base + stop;
         writeEnd = base + TavInflateRingBytes;
