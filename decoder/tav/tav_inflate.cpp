@@ -168,7 +168,9 @@ bool TavReadLengthsFast(TavInflater& s, int all) {
             if (!good) break;
             bits >>= n + extra;
             count -= n + extra;
-            std::memset(lengths + index, value, static_cast<std::size_t>(times));
+            // Words that may pass the repeat: later lengths overwrite them.
+            const std::uint64_t word = value * 0x0101010101010101ull;
+            for (int i = 0; i < times; i += 8) std::memcpy(lengths + index + i, &word, 8);
             index += times;
         }
         if (!good) break;

@@ -75,7 +75,7 @@ struct TavInflater {
     unsigned distBits;
     // The code definition being read.
     int hlit, hdist, hclen, index;
-    std::uint8_t lengths[288 + 32];
+    std::uint8_t lengths[288 + 32 + 8];  // and room for word stores past a repeat
     // Coding 1: the shared codes its dynamic blocks use (null: none loaded).
     const TavCodeTables* sharedCodes;
     // The code-length code, and the codes of a dynamic block of its own.

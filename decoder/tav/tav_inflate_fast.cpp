@@ -245,7 +245,8 @@ template <bool Ring>
                     if (src + length > base + TavInflateRingBytes) break;
                 }
             } else {
-                if (length + (TavFastSlack - 2) > static_cast<std::uint32_t>(writeEnd - out) ||
+                // Room up to the end, which lies TavFastSlack past outEnd.
+                if (length > static_cast<std::uint32_t>(outEnd - out) + 2 ||
                     distance > static_cast<std::uint32_t>(out - base))
                     break;
             }
