@@ -19,7 +19,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-static const std::size_t kPiece = getenv("PIECE") ? atoi(getenv("PIECE")) : 1024;
+// Ours is fed as the stream machine feeds it.
+constexpr std::size_t kPiece = 1024;
 
 // Shading with noise in its low bits: mostly literals.
 Bytes BenchLiteralHeavy(int side) {
