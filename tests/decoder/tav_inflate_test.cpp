@@ -609,7 +609,7 @@ TEST(TavInflatePaths, AnyBytesFailAlike) {
     std::mt19937 rng(78);
     static InflateLockstep l;
     for (int i = 0; i < 2000; ++i) {
-        Bytes stream = RandomBytes(2 + rng() % 3000, rng());
+        Bytes stream = RandomBytes(3 + rng() % 3000, rng());
         stream[0] = 0x78, stream[1] = 0x01;
         stream[2] = static_cast<std::uint8_t>((stream[2] & ~6) | (rng() % 2 ? 4 : 2));  // dynamic or fixed
         ASSERT_EQ(InflateLockstepRun(l, TavInflateVariant::Zlib, stream.data(), stream.size(), 4096,
