@@ -38,10 +38,11 @@ inline void TavCopyWord(std::uint8_t* dst, const std::uint8_t* src) {
 inline std::uint8_t* TavCopyMatch(std::uint8_t* out, std::uint32_t length, std::uint32_t distance) {
     const std::uint8_t* src = out - distance;
     std::uint8_t* const end = out + length;
-    if (distance >= 48) {
+    if (distance >= 48 || distance == 8) {
         // Words, not blocks: a word load is more often inside one earlier
-        // store still in flight, which can hand it over. Most references
-        // are short: five words without a test.
+        // store still in flight, which can hand it over (at distance 8,
+        // always the one just made). Most references are short: five words
+        // without a test.
         TavCopyWord(out, src);
         TavCopyWord(out + 8, src + 8);
         TavCopyWord(out + 16, src + 16);
@@ -92,21 +93,6 @@ inline std::uint8_t* TavCopyMatch(std::uint8_t* out, std::uint32_t length, std::
             o += distance;
         } while (o < end);
         return o + 16 - distance;
-    }
-    if (distance == 8) {
-        TavCopyWord(out, src);
-        TavCopyWord(out + 8, src + 8);
-        TavCopyWord(out + 16, src + 16);
-        TavCopyWord(out + 24, src + 24);
-        TavCopyWord(out + 32, src + 32);
-        out += 40;
-        src += 40;
-        while (out < end) {
-            TavCopyWord(out, src);
-            out += 8;
-            src += 8;
-        }
-        return out;
     }
     if (distance == 1) {
         // A run of one byte, in blocks that may pass its end.
