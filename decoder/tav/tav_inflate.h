@@ -4,9 +4,11 @@
 // shared codes of the latest tables chunk instead.
 //
 // Decoding is table driven over a 64-bit bit buffer. While the input piece and
-// the output both have room, a fast loop decodes whole symbols without checks
-// per bit; near the end of a piece a careful path decodes one symbol at a time
-// and stops, keeping every bit it has taken, when a symbol is not complete.
+// the output both have room, a fast loop (tav_inflate_fast.cpp) decodes whole
+// symbols without checks per bit; near the end of a piece a careful path
+// decodes one symbol at a time and stops, keeping every bit it has taken, when
+// a symbol is not complete. Both give the same results call for call (the
+// plainOnly switch keeps a stream on the careful path, for the tests).
 // Input bytes are taken into the bit buffer and never looked at again, so a
 // caller may reuse its piece buffer as soon as the piece is used up.
 //
