@@ -2,6 +2,7 @@
 // reads them (their entries are described in tav_huffman.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int TavLitTableBits = 11;
@@ -19,3 +20,7 @@ struct TavCodeTables {
     int litBits;
     int distBits;
 };
+// The inflater's fast loop reaches a set's distance table from its literal
+// one.
+constexpr int TavDistTableOffset = TavLitTableEntries;
+static_assert(offsetof(TavCodeTables, dist) == offsetof(TavCodeTables, lit) + TavDistTableOffset * sizeof(std::uint32_t));

@@ -3,13 +3,18 @@
 // (least significant first, so codes are stored bit-reversed), and for longer
 // codes subtables indexed by the bits after those.
 //
-// An entry is one 32-bit word:
-//   bits 0-7    bits to take for this entry (the whole code; tableBits for a
-//               subtable link)
-//   bits 8-11   extra bits after the code (a subtable link: its index bits)
-//   bits 12-15  kind, below
+// An entry is one 32-bit word, laid out so that the fast loop takes a whole
+// literal or a length with its extra bits in one step:
+//   bits 0-7    bits to take for this entry: the code and its extra bits (a
+//               subtable link: the main table's index bits)
+//   bits 8-11   bits of the code alone (a subtable link: its index bits)
+//   bits 12-15  kind, below: bit 15 marks a literal, bit 14 anything the
+//               fast loop does not decode itself
 //   bits 16-31  value: literal byte, length or distance base, code-length
 //               symbol, or the subtable's offset
+// A length or distance is then value + (bits & mask(bits 0-7)) >> (bits 8-11).
+// Subtable entries count only the bits after the main table's (which their
+// link takes).
 //
 // Everything here is constexpr, so that the fixed codes are tables of the
 // program image built by the compiler.
@@ -23,20 +28,23 @@
 #include "tav/tav_code_tables.h"
 
 enum : std::uint32_t {
-    TavKindLiteral = 0,  // also the symbols of the code-length code
-    TavKindBase = 1,     // a length or a distance
-    TavKindEnd = 2,      // end of block
-    TavKindSub = 3,      // link to a subtable
-    TavKindBad = 4,      // literal/length 286, 287 or distance 30, 31
-    TavKindNone = 5,     // no code has these bits (the incomplete distance forms)
+    TavKindBase = 0,     // a length or a distance
+    TavKindSub = 4,      // link to a subtable
+    TavKindEnd = 5,      // end of block
+    TavKindBad = 6,      // literal/length 286, 287 or distance 30, 31
+    TavKindNone = 7,     // no code has these bits (the incomplete distance forms)
+    TavKindLiteral = 8,  // also the symbols of the code-length code
 };
+constexpr std::uint32_t TavEntryLiteralFlag = TavKindLiteral << 12;
+constexpr std::uint32_t TavEntryExceptionalFlag = 4u << 12;
 
-constexpr std::uint32_t TavEntry(std::uint32_t value, std::uint32_t kind, std::uint32_t extra,
+constexpr std::uint32_t TavEntry(std::uint32_t value, std::uint32_t kind, std::uint32_t codeBits,
                                  std::uint32_t bits) {
-    return value << 16 | kind << 12 | extra << 8 | bits;
+    return value << 16 | kind << 12 | codeBits << 8 | bits;
 }
 constexpr std::uint32_t TavEntryBits(std::uint32_t e) { return e & 0xff; }
-constexpr std::uint32_t TavEntryExtra(std::uint32_t e) { return (e >> 8) & 0xf; }
+constexpr std::uint32_t TavEntryCodeBits(std::uint32_t e) { return (e >> 8) & 0xf; }
+constexpr std::uint32_t TavEntryExtra(std::uint32_t e) { return TavEntryBits(e) - TavEntryCodeBits(e); }
 constexpr std::uint32_t TavEntryKind(std::uint32_t e) { return (e >> 12) & 0xf; }
 constexpr std::uint32_t TavEntryValue(std::uint32_t e) { return e >> 16; }
 
@@ -54,17 +62,18 @@ inline constexpr std::uint16_t tavDistBase[30] = {
 inline constexpr std::uint8_t tavDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// The entry of a symbol, without its bit count.
+// The entry of a symbol, without its code's bits (bits 0-7 hold its extra
+// bits alone).
 constexpr std::uint32_t TavSymbolEntry(TavCodeKind kind, int symbol) {
     switch (kind) {
         case TavCodeKind::LitLen:
             if (symbol < 256) return TavEntry(symbol, TavKindLiteral, 0, 0);
             if (symbol == 256) return TavEntry(0, TavKindEnd, 0, 0);
             if (symbol <= 285)
-                return TavEntry(tavLengthBase[symbol - 257], TavKindBase, tavLengthExtra[symbol - 257], 0);
+                return TavEntry(tavLengthBase[symbol - 257], TavKindBase, 0, tavLengthExtra[symbol - 257]);
             return TavEntry(0, TavKindBad, 0, 0);
         case TavCodeKind::Distance:
-            if (symbol < 30) return TavEntry(tavDistBase[symbol], TavKindBase, tavDistExtra[symbol], 0);
+            if (symbol < 30) return TavEntry(tavDistBase[symbol], TavKindBase, 0, tavDistExtra[symbol]);
             return TavEntry(0, TavKindBad, 0, 0);
         case TavCodeKind::CodeLength:
             break;
@@ -85,6 +94,22 @@ constexpr TavSymbolEntries TavMakeSymbolEntries() {
     return e;
 }
 inline constexpr TavSymbolEntries tavSymbolEntries = TavMakeSymbolEntries();
+
+inline constexpr auto tavReversedBytes = [] {
+    struct {
+        std::uint8_t of[256];
+    } r{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (1 << i)) r.of[b] |= static_cast<std::uint8_t>(0x80 >> i);
+    return r;
+}();
+
+// A code of len bits (up to 16) with its bits in reverse order.
+constexpr std::uint32_t TavReverse(std::uint32_t code, int len) {
+    return static_cast<std::uint32_t>(tavReversedBytes.of[code & 0xff] << 8 | tavReversedBytes.of[(code >> 8) & 0xff]) >>
+           (16 - len);
+}
 
 // The bit-reversed canonical code after `reversed` among codes of len bits:
 // the highest zero bit (in code order, the lowest) becomes one and the bits
@@ -128,7 +153,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     if (mainSize > capacity) return -3;
     if (codes == 0) {
         if (kind != TavCodeKind::Distance) return -2;
-        for (int i = 0; i < mainSize; ++i) table[i] = TavEntry(0, TavKindNone, 0, 1);
+        for (int i = 0; i < mainSize; ++i) table[i] = TavEntry(0, TavKindNone, 1, 1);
         return 0;
     }
     int left = 1;
@@ -162,7 +187,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     int filledBits = shortest < tableBits ? shortest : tableBits;
     int tableEnd = 1 << filledBits;
     if (incomplete)
-        for (int i = 0; i < tableEnd; ++i) table[i] = TavEntry(0, TavKindNone, 0, 1);
+        for (int i = 0; i < tableEnd; ++i) table[i] = TavEntry(0, TavKindNone, 1, 1);
     const auto grow = [&](int bits) {
         for (; filledBits < bits; ++filledBits, tableEnd <<= 1) {
             if (std::is_constant_evaluated())
@@ -172,19 +197,21 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
         }
     };
 
-    std::uint32_t reversed = 0;  // the next code, bit-reversed
+    // Codes counted in code order and each reversed on its own, so that no
+    // store waits on the one before.
+    std::uint32_t code = 0;
     int k = 0;
     int len = shortest;
-    for (; len <= tableBits; ++len) {
+    for (; len <= tableBits; ++len, code <<= 1) {
         if (counts[len] == 0) continue;
         grow(len);
-        for (const int end = k + counts[len]; k < end; ++k) {
-            table[reversed] = entries[sorted[k]] | static_cast<std::uint32_t>(len);
-            reversed = TavNextReversed(reversed, len);
-        }
+        const auto bits = static_cast<std::uint32_t>(len << 8 | len);
+        for (const int end = k + counts[len]; k < end; ++k, ++code)
+            table[TavReverse(code, len)] = entries[sorted[k]] + bits;
     }
     grow(tableBits);
     if (k == codes) return 0;
+    std::uint32_t reversed = TavReverse(code, len);  // the next code, bit-reversed
 
     // Longer codes: a subtable under each main-table prefix they share.
     int remaining[16] = {};
@@ -195,7 +222,8 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     const std::uint32_t lowMask = static_cast<std::uint32_t>(mainSize - 1);
     for (; len <= 15; ++len) {
         for (; remaining[len] > 0; ++k) {
-            const std::uint32_t entry = entries[sorted[k]] | static_cast<std::uint32_t>(len);
+            const int rest = len - tableBits;
+            const std::uint32_t entry = entries[sorted[k]] + static_cast<std::uint32_t>(rest << 8 | rest);
             const std::uint32_t low = reversed & lowMask;
             if (low != prefix) {
                 // The smallest subtable that the codes under this prefix fill.
@@ -215,7 +243,6 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
                 table[low] = TavEntry(static_cast<std::uint32_t>(subOffset), TavKindSub,
                                       static_cast<std::uint32_t>(subBits), static_cast<std::uint32_t>(tableBits));
             }
-            const int rest = len - tableBits;
             for (std::uint32_t i = reversed >> tableBits; i < (1u << subBits); i += 1u << rest)
                 table[subOffset + static_cast<int>(i)] = entry;
             --remaining[len];
@@ -225,22 +252,17 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     return 0;
 }
 
-struct TavFixedCodes {
-    std::uint32_t lit[1 << TavLitTableBits];
-    std::uint32_t dist[1 << TavDistTableBits];
-    int litBits;
-    int distBits;
-};
-
-constexpr TavFixedCodes TavMakeFixedCodes() {
-    TavFixedCodes codes{};
+// The fixed codes of RFC 1951, 3.2.6, laid out as any other set (the fast
+// loop finds the distance table at the same place after the literal one).
+constexpr TavCodeTables TavMakeFixedCodes() {
+    TavCodeTables codes{};
     std::uint8_t lengths[288] = {};
     for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
     codes.litBits = TavLitTableBits;
-    TavBuildCode(lengths, 288, TavCodeKind::LitLen, codes.lit, codes.litBits, 1 << TavLitTableBits);
+    TavBuildCode(lengths, 288, TavCodeKind::LitLen, codes.lit, codes.litBits, TavLitTableEntries);
     std::uint8_t distLengths[32] = {};
     for (auto& l : distLengths) l = 5;
     codes.distBits = TavDistTableBits;
-    TavBuildCode(distLengths, 32, TavCodeKind::Distance, codes.dist, codes.distBits, 1 << TavDistTableBits);
+    TavBuildCode(distLengths, 32, TavCodeKind::Distance, codes.dist, codes.distBits, TavDistTableEntries);
     return codes;
 }

@@ -5,24 +5,14 @@
 #include <zamdecoder/zamdecoder.h>
 
 #include "tav/tav_huffman.h"
+#include "tav/tav_inflate_bits.h"
 
 namespace {
 
-constinit const TavFixedCodes tavFixedCodes = TavMakeFixedCodes();
+constinit const TavCodeTables tavFixedCodes = TavMakeFixedCodes();
 
 constexpr std::uint8_t tavCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-constexpr std::uint64_t TavMask(unsigned n) { return (std::uint64_t{1} << n) - 1; }
-
-inline std::uint64_t TavLoad64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
 
 // Takes whole bytes into the bit buffer while it has room for one more: a
 // word at a time while the piece has one. Bits above the count stay zero
@@ -52,13 +42,6 @@ inline bool TavHave(TavInflater& s, int n) {
     return s.bitCount >= n;
 }
 
-inline std::uint32_t TavLookup(const std::uint32_t* table, unsigned tableBits, std::uint64_t bits) {
-    std::uint32_t e = table[bits & TavMask(tableBits)];
-    if (TavEntryKind(e) == TavKindSub)
-        e = table[TavEntryValue(e) + ((bits >> tableBits) & TavMask(TavEntryExtra(e)))];
-    return e;
-}
-
 TavInflateStop TavFault(TavInflater& s, int fault) {
     s.fault = fault;
     s.mode = TavInflateMode::Failed;
@@ -86,250 +69,6 @@ void TavCopySlow(TavInflater& s, std::uint32_t length, std::uint32_t distance) {
     }
 }
 
-// ---- the fast loop ----
-
-// Words as little-endian numbers, whatever the machine's order.
-inline std::uint64_t TavLittleEndian(std::uint64_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap64(v);
-#else
-    return v;
-#endif
-}
-
-inline void TavCopy16(std::uint8_t* dst, const std::uint8_t* src) {
-    std::uint8_t block[16];
-    std::memcpy(block, src, 16);
-    std::memcpy(dst, block, 16);
-}
-
-inline void TavCopyWord(std::uint8_t* dst, const std::uint8_t* src) {
-    std::uint64_t w;
-    std::memcpy(&w, src, 8);
-    std::memcpy(dst, &w, 8);
-}
-
-// While at least this much input is left, a step may refill twice; each
-// refill gives 56 bits, enough for a length and a distance with their extra
-// bits (48 at most).
-constexpr std::ptrdiff_t TavFastInput = 16;
-// Output room a fast step may need besides a back-reference's length: its
-// word and block stores pass its end by 46 bytes at most, or write 48 bytes
-// in all for a short one. Three literals fit in it too.
-constexpr std::uint32_t TavFastSlack = 48;
-
-// Decodes whole symbols while input and output have room; leaves anything
-// unusual (end of block, bad symbols, references too far) to the careful path
-// with nothing of it taken. Ring: exact copies (bytes past a reference are
-// history still in use), and references whose source crosses the ring's seam
-// are left to the careful path too.
-template <bool Ring>
-void TavFastLoop(TavInflater& s, std::uint32_t target) {
-    if (s.inEnd - s.in < TavFastInput) return;
-    std::uint8_t* const base = s.out;
-    std::uint8_t* out;
-    std::uint8_t* outEnd;    // the loop runs while out is below it
-    std::uint8_t* writeEnd;  // no store passes it
-    if constexpr (Ring) {
-        // Ring copies are exact: a reference fits if its length does.
-        const std::uint32_t at = s.total & (TavInflateRingBytes - 1);
-        if (at + 3 > TavInflateRingBytes) return;
-        std::uint32_t stop = TavInflateRingBytes - 3;
-        const std::uint32_t wanted = target > s.total ? target - s.total : 0;
-        if (wanted < stop - at) stop = at + wanted;
-        out = base + at;
-        outEnd = base + stop;
-        writeEnd = base + TavInflateRingBytes;
-    } else {
-        const std::uint32_t end = target < s.outSize ? target : s.outSize;
-        if (end < TavFastSlack || s.total >= end - TavFastSlack) return;
-        out = base + s.total;
-        outEnd = base + (end - TavFastSlack);
-        writeEnd = base + end;
-    }
-    std::uint8_t* const outStart = out;
-    const std::uint32_t totalStart = s.total;
-    const std::uint8_t* in = s.in;
-    const std::uint8_t* const inLast = s.inEnd - TavFastInput;
-    std::uint64_t bits = s.bitBuffer;
-    unsigned count = static_cast<unsigned>(s.bitCount);
-    const std::uint32_t* const lit = s.litTable;
-    const std::uint32_t* const dist = s.distTable;
-    const unsigned litBits = s.litBits, distBits = s.distBits;
-    std::uint8_t* dirty = out;  // how far words past a reference's end have written
-
-    while (in <= inLast && out < outEnd) {
-        bits |= TavLoad64(in) << count;
-        in += (63 - count) >> 3;
-        count |= 56;
-
-        // Up to three literals per refill: 45 bits at most. The end is
-        // checked after each, as between any two symbols.
-        std::uint32_t e = TavLookup(lit, litBits, bits);
-        if (TavEntryKind(e) == TavKindLiteral) {
-            *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
-            bits >>= TavEntryBits(e);
-            count -= TavEntryBits(e);
-            if (out >= outEnd) continue;
-            e = TavLookup(lit, litBits, bits);
-            if (TavEntryKind(e) == TavKindLiteral) {
-                *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
-                bits >>= TavEntryBits(e);
-                count -= TavEntryBits(e);
-                if (out >= outEnd) continue;
-                e = TavLookup(lit, litBits, bits);
-                if (TavEntryKind(e) == TavKindLiteral) {
-                    *out++ = static_cast<std::uint8_t>(TavEntryValue(e));
-                    bits >>= TavEntryBits(e);
-                    count -= TavEntryBits(e);
-                    continue;
-                }
-            }
-            // e was looked up with at least 26 bits in hand, all of its code;
-            // a refill adds bits above them and leaves it valid.
-            if (count < 48) {
-                bits |= TavLoad64(in) << count;
-                in += (63 - count) >> 3;
-                count |= 56;
-            }
-        }
-        if (TavEntryKind(e) != TavKindBase) break;
-        unsigned used = TavEntryBits(e);
-        const std::uint32_t length =
-            TavEntryValue(e) + static_cast<std::uint32_t>((bits >> used) & TavMask(TavEntryExtra(e)));
-        used += TavEntryExtra(e);
-        const std::uint32_t d = TavLookup(dist, distBits, bits >> used);
-        if (TavEntryKind(d) != TavKindBase) break;
-        used += TavEntryBits(d);
-        const std::uint32_t distance =
-            TavEntryValue(d) + static_cast<std::uint32_t>((bits >> used) & TavMask(TavEntryExtra(d)));
-        used += TavEntryExtra(d);
-
-        const std::uint8_t* src;
-        if constexpr (Ring) {
-            if (length > static_cast<std::uint32_t>(writeEnd - out)) break;
-        } else {
-            if (length + (TavFastSlack - 2) > static_cast<std::uint32_t>(writeEnd - out)) break;
-        }
-        if constexpr (Ring) {
-            if (distance > totalStart + static_cast<std::uint32_t>(out - outStart)) break;
-            src = out - distance;
-            if (src < base) {
-                src += TavInflateRingBytes;
-                if (src + length > base + TavInflateRingBytes) break;
-            }
-        } else {
-            if (distance > static_cast<std::uint32_t>(out - base)) break;
-            src = out - distance;
-        }
-        bits >>= used;
-        count -= used;
-
-        std::uint8_t* const end = out + length;
-        if (distance >= 8) {
-            if constexpr (Ring) {
-                while (end - out >= 8) {
-                    std::uint64_t w;
-                    std::memcpy(&w, src, 8);
-                    std::memcpy(out, &w, 8);
-                    out += 8;
-                    src += 8;
-                }
-                while (out < end) *out++ = *src++;
-            } else if (distance >= 16 && distance < 48) {
-                // A pattern of 16 to 47 bytes: blocks loaded from before the
-                // output, stored every `distance` bytes, so that no load
-                // waits for a store of this copy.
-                std::uint8_t a[16], b[16], c[16];
-                std::memcpy(a, src, 16);
-                std::memcpy(b, src + 16, 16);
-                std::memcpy(c, out - 16, 16);
-                std::uint8_t* o = out;
-                do {
-                    std::memcpy(o, a, 16);
-                    if (distance > 32) std::memcpy(o + 16, b, 16);
-                    std::memcpy(o + distance - 16, c, 16);
-                    o += distance;
-                } while (o < end);
-                if (o > dirty) dirty = o;
-                out = end;
-            } else if (distance >= 48) {
-                // Most references are short: three blocks of 16 without a test.
-                TavCopy16(out, src);
-                TavCopy16(out + 16, src + 16);
-                TavCopy16(out + 32, src + 32);
-                out += 48;
-                src += 48;
-                while (out < end) {
-                    TavCopy16(out, src);
-                    out += 16;
-                    src += 16;
-                }
-                if (out > dirty) dirty = out;
-                out = end;
-            } else if (distance > 8) {
-                // A pattern of 9 to 15 bytes: built in two words from bytes
-                // already written, then stored every `distance` bytes, so
-                // that no load waits for a store still in flight.
-                std::uint64_t first, last;
-                std::memcpy(&first, src, 8);
-                std::memcpy(&last, out - 8, 8);
-                const unsigned over = 8 * (distance - 8);
-                const std::uint64_t second = TavLittleEndian(
-                    TavLittleEndian(last) >> (64 - over) | TavLittleEndian(first) << over);
-                std::uint8_t* o = out;
-                do {
-                    std::memcpy(o, &first, 8);
-                    std::memcpy(o + 8, &second, 8);
-                    o += distance;
-                } while (o < end);
-                if (o + 16 - distance > dirty) dirty = o + 16 - distance;
-                out = end;
-            } else {
-                TavCopyWord(out, src);
-                TavCopyWord(out + 8, src + 8);
-                TavCopyWord(out + 16, src + 16);
-                TavCopyWord(out + 24, src + 24);
-                TavCopyWord(out + 32, src + 32);
-                out += 40;
-                src += 40;
-                while (out < end) {
-                    TavCopyWord(out, src);
-                    out += 8;
-                    src += 8;
-                }
-                if (out > dirty) dirty = out;
-                out = end;
-            }
-        } else if (distance == 1) {
-            if constexpr (Ring) {
-                std::memset(out, *src, length);
-            } else {
-                // A run of one byte, in words that may pass its end.
-                const std::uint64_t w = *src * 0x0101010101010101ull;
-                std::uint8_t* o = out;
-                do {
-                    std::memcpy(o, &w, 8);
-                    o += 8;
-                } while (o < end);
-                if (o > dirty) dirty = o;
-            }
-            out = end;
-        } else {
-            while (out < end) *out++ = *src++;
-        }
-    }
-
-    s.in = in;
-    s.bitCount = static_cast<int>(count);
-    s.bitBuffer = bits & TavMask(count);
-    s.total = totalStart + static_cast<std::uint32_t>(out - outStart);
-    if constexpr (!Ring) {
-        const auto dirtyEnd = static_cast<std::uint32_t>(dirty - base);
-        if (dirtyEnd > s.dirtyEnd) s.dirtyEnd = dirtyEnd;
-    }
-}
-
 // ---- one symbol at a time ----
 
 TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_t hardEnd) {
@@ -337,15 +76,17 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
         if (s.total >= target) return TavInflateStop::Reached;
         // The fast loop may pass a soft target but never a hard end; the
         // ring's only hard end is the final check's, which allows nothing.
-        if (!s.ring)
-            TavFastLoop<false>(s, target < hardEnd ? target : hardEnd);
-        else if (hardEnd == ~0u)
-            TavFastLoop<true>(s, target);
+        if (!s.plainOnly && s.inEnd - s.in >= 8) {
+            if (!s.ring)
+                TavInflateFast(s, target < hardEnd ? target : hardEnd);
+            else if (hardEnd == ~0u)
+                TavInflateFastRing(s, target);
+        }
         if (s.total >= target) return TavInflateStop::Reached;
 
         TavPull(s);
         const std::uint32_t e = TavLookup(s.litTable, s.litBits, s.bitBuffer);
-        const unsigned n = TavEntryBits(e);
+        const unsigned n = TavEntryCodeBits(e);
         if (static_cast<int>(n) > s.bitCount) return TavInflateStop::NeedInput;
         switch (TavEntryKind(e)) {
             case TavKindLiteral:
@@ -363,7 +104,7 @@ TavInflateStop TavDecodeCodes(TavInflater& s, std::uint32_t target, std::uint32_
                 const std::uint32_t length =
                     TavEntryValue(e) + static_cast<std::uint32_t>((s.bitBuffer >> n) & TavMask(TavEntryExtra(e)));
                 const std::uint32_t d = TavLookup(s.distTable, s.distBits, s.bitBuffer >> used);
-                const unsigned dn = TavEntryBits(d);
+                const unsigned dn = TavEntryCodeBits(d);
                 if (static_cast<int>(used + dn) > s.bitCount) return TavInflateStop::NeedInput;
                 if (TavEntryKind(d) != TavKindBase) return TavFault(s, ZAM_ERROR_DISTANCE_SYMBOL);
                 const unsigned all = used + dn + TavEntryExtra(d);
@@ -427,7 +168,9 @@ bool TavReadLengthsFast(TavInflater& s, int all) {
             if (!good) break;
             bits >>= n + extra;
             count -= n + extra;
-            std::memset(lengths + index, value, static_cast<std::size_t>(times));
+            // Words that may pass the repeat: later lengths overwrite them.
+            const std::uint64_t word = value * 0x0101010101010101ull;
+            for (int i = 0; i < times; i += 8) std::memcpy(lengths + index + i, &word, 8);
             index += times;
         }
         if (!good) break;
@@ -473,7 +216,7 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
             }
             case TavInflateMode::DynamicLengths: {
                 const int all = s.hlit + s.hdist;
-                if (!TavReadLengthsFast(s, all)) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
+                if (!s.plainOnly && !TavReadLengthsFast(s, all)) return TavFault(s, ZAM_ERROR_CODE_LENGTHS);
                 while (s.index < all) {
                     TavPull(s);
                     const std::uint32_t e = s.codeLengthTable[s.bitBuffer & TavMask(TavCodeLengthTableBits)];
@@ -536,11 +279,13 @@ void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* o
     s.total = 0;
     s.dirtyEnd = 0;
     s.ring = pngData;
+    s.raw = variant == TavInflateVariant::Raw;
     s.ownCodes = variant != TavInflateVariant::Coding1;
     s.tolerant = pngData;
     s.started = true;
+    s.plainOnly = false;
     s.presetDictionary = false;
-    s.mode = TavInflateMode::ZlibHeader;
+    s.mode = s.raw ? TavInflateMode::BlockHeader : TavInflateMode::ZlibHeader;
     s.fault = ZAM_OK;
     s.finalBlock = false;
     s.blockType = 0;
@@ -664,11 +409,13 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
                     return TavInflateStop::Ended;
                 }
                 TavDrop(s, static_cast<unsigned>(s.bitCount & 7));
-                if (!TavHave(s, 32)) return TavInflateStop::NeedInput;
-                const auto v = static_cast<std::uint32_t>(s.bitBuffer);
-                const std::uint32_t stored = (v & 0xff) << 24 | (v & 0xff00) << 8 | (v >> 8 & 0xff00) | v >> 24;
-                TavDrop(s, 32);
-                if (stored != TavAdler32(1, s.out, s.total)) return TavFault(s, ZAM_ERROR_ADLER);
+                if (!s.raw) {
+                    if (!TavHave(s, 32)) return TavInflateStop::NeedInput;
+                    const auto v = static_cast<std::uint32_t>(s.bitBuffer);
+                    const std::uint32_t stored = (v & 0xff) << 24 | (v & 0xff00) << 8 | (v >> 8 & 0xff00) | v >> 24;
+                    TavDrop(s, 32);
+                    if (stored != TavAdler32(1, s.out, s.total)) return TavFault(s, ZAM_ERROR_ADLER);
+                }
                 // Word copies may have run past the decoded end: zeros there.
                 if (s.dirtyEnd > s.total) std::memset(s.out + s.total, 0, s.dirtyEnd - s.total);
                 s.mode = TavInflateMode::Ended;

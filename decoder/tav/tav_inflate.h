@@ -4,9 +4,11 @@
 // shared codes of the latest tables chunk instead.
 //
 // Decoding is table driven over a 64-bit bit buffer. While the input piece and
-// the output both have room, a fast loop decodes whole symbols without checks
-// per bit; near the end of a piece a careful path decodes one symbol at a time
-// and stops, keeping every bit it has taken, when a symbol is not complete.
+// the output both have room, a fast loop (tav_inflate_fast.cpp) decodes whole
+// symbols without checks per bit; near the end of a piece a careful path
+// decodes one symbol at a time and stops, keeping every bit it has taken, when
+// a symbol is not complete. Both give the same results call for call (the
+// plainOnly switch keeps a stream on the careful path, for the tests).
 // Input bytes are taken into the bit buffer and never looked at again, so a
 // caller may reuse its piece buffer as soon as the piece is used up.
 //
@@ -57,9 +59,11 @@ struct TavInflater {
     std::uint32_t total;       // bytes produced
     std::uint32_t dirtyEnd;    // the fast loop's word copies may write ahead of total, up to here
     bool ring;                 // PNG data: output into a 32 KiB ring, no trailer checked
+    bool raw;                  // RFC 1951 data alone: no zlib header or trailer
     bool ownCodes;             // dynamic blocks define their codes (RFC 1951)
     bool tolerant;             // PNG data: symbols 286, 287 give a zero byte
     bool started;
+    bool plainOnly;            // tests: one symbol at a time alone, the reference for the fast loops
     bool presetDictionary;     // the zlib header's FDICT bit was set
     TavInflateMode mode;
     int fault;  // why decoding stopped for good (enum zam_error), ZAM_OK until then
@@ -74,7 +78,7 @@ struct TavInflater {
     unsigned distBits;
     // The code definition being read.
     int hlit, hdist, hclen, index;
-    std::uint8_t lengths[288 + 32];
+    std::uint8_t lengths[288 + 32 + 8];  // and room for word stores past a repeat
     // Coding 1: the shared codes its dynamic blocks use (null: none loaded).
     const TavCodeTables* sharedCodes;
     // The code-length code, and the codes of a dynamic block of its own.
@@ -86,8 +90,9 @@ enum class TavInflateVariant : std::uint8_t {
     Png,      // PNG image data: into a ring of TavInflateRingBytes at out, tolerant, Adler-32 not checked
     Zlib,     // a plain zlib stream into out, at most outSize bytes, strict
     Coding1,  // as Zlib, but dynamic blocks use the shared codes
+    Raw,      // as Zlib, without the zlib header and trailer
 };
-// Zlib and Coding1 output: bytes between the decoded end and outSize are
+// Zlib, Coding1 and Raw output: bytes between the decoded end and outSize are
 // zero once the stream has ended (the fast loop writes ahead in words, and
 // clears what it wrote past the end).
 

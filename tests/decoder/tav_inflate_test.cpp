@@ -1,7 +1,7 @@
 // The inflater: zlib's own streams at every level, fed in pieces of 1, 7 and
 // 1,024 bytes, into a plain output and into the PNG ring; coding-1 images of
-// our deflate writer with and without a tables chunk; and RFC 1951's edge
-// cases built bit by bit.
+// our deflate writer with and without a tables chunk; RFC 1951's edge cases
+// built bit by bit; and the fast loops against the per-symbol path.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,6 +13,7 @@
 
 #include "tav/tav_inflate.h"
 #include "tav_deflate_writer.h"
+#include "tav_inflate_lockstep.h"
 
 namespace zamtest {
 namespace {
@@ -522,6 +523,103 @@ TEST(TavInflate, AnyBytesEndCleanly) {
         EXPECT_EQ(result == TavInflateFailed, Fault() != ZAM_OK);
         InflatePlain(stream, 4096, 1 + rng() % 64);
         InflateRing(stream, 1 + rng() % 64, 1 + rng() % 300);
+    }
+}
+
+// ---- the fast loops against one symbol at a time ----
+
+Bytes ZlibStream(const Bytes& data, int level, int strategy, bool raw) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, raw ? -15 : 15, 8, strategy), Z_OK);
+    Bytes out(deflateBound(&z, data.size()));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Shading with noise: mostly literals and short references.
+Bytes LiteralHeavyBytes(int side, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(static_cast<std::size_t>(side) * side);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i % side / 4 + rng() % 24);
+    return b;
+}
+
+std::vector<std::size_t> RandomPieces(std::mt19937& rng) {
+    std::vector<std::size_t> pieces(1 + rng() % 6);
+    for (auto& p : pieces) p = rng() % 3 ? 1 + rng() % 2048 : 1 + rng() % 16;
+    return pieces;
+}
+
+// Every stop, fault, count and byte the same, whatever the stream, the
+// variant, the pieces and the room: stored, fixed and dynamic blocks of
+// every level and strategy, each also cut short and with bits flipped.
+TEST(TavInflatePaths, FastLoopsDecodeAsThePerSymbolPath) {
+    std::mt19937 rng(77);
+    const std::vector<Bytes> inputs = {RandomBytes(3000, 1),       CartoonBytes(128, 128, 2), CartoonBytes(90, 70, 3),
+                                       PeriodicBytes(4),           LiteralHeavyBytes(64, 5),  Bytes(5000, 9)};
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE, Z_FILTERED};
+    static InflateLockstep l;
+    int runs = 0;
+    for (const Bytes& data : inputs)
+        for (int level = 0; level <= 9; ++level)
+            for (int strategy : strategies) {
+                if (level == 0 && strategy != Z_DEFAULT_STRATEGY) continue;
+                const bool raw = rng() % 3 == 0;
+                const Bytes whole = ZlibStream(data, level, strategy, raw);
+                for (int form = 0; form < 3; ++form) {
+                    Bytes stream = whole;
+                    if (form == 1) stream.resize(rng() % stream.size());
+                    if (form == 2)
+                        for (int flips = 0; flips < 2; ++flips)
+                            stream[rng() % stream.size()] ^= static_cast<std::uint8_t>(1 << (rng() % 8));
+                    // Plain output with all the room, a little short of it,
+                    // or (raw streams) none of the zlib wrapper.
+                    const TavInflateVariant variant = raw ? TavInflateVariant::Raw : TavInflateVariant::Zlib;
+                    const auto room = static_cast<std::uint32_t>(data.size() - (rng() % 4 == 0 ? rng() % 64 : 0));
+                    TavInflateStop stop;
+                    ASSERT_EQ(InflateLockstepRun(l, variant, stream.data(), stream.size(), room, RandomPieces(rng), 0,
+                                                 &stop),
+                              -1)
+                        << "level " << level << " strategy " << strategy << " form " << form;
+                    if (form == 0 && room == data.size()) {
+                        EXPECT_EQ(stop, TavInflateStop::Ended);
+                        EXPECT_TRUE(std::equal(data.begin(), data.end(), l.fastOut.begin()));
+                    }
+                    if (!raw) {
+                        ASSERT_EQ(InflateLockstepRun(l, TavInflateVariant::Png, stream.data(), stream.size(), 0,
+                                                     RandomPieces(rng), 1 + rng() % 5000),
+                                  -1)
+                            << "ring: level " << level << " strategy " << strategy << " form " << form;
+                    }
+                    ++runs;
+                }
+            }
+    EXPECT_GT(runs, 400);
+}
+
+// Random bytes behind a valid zlib header: mostly bad blocks and codes,
+// which both paths refuse with the same cause at the same place.
+TEST(TavInflatePaths, AnyBytesFailAlike) {
+    std::mt19937 rng(78);
+    static InflateLockstep l;
+    for (int i = 0; i < 2000; ++i) {
+        Bytes stream = RandomBytes(3 + rng() % 3000, rng());
+        stream[0] = 0x78, stream[1] = 0x01;
+        stream[2] = static_cast<std::uint8_t>((stream[2] & ~6) | (rng() % 2 ? 4 : 2));  // dynamic or fixed
+        ASSERT_EQ(InflateLockstepRun(l, TavInflateVariant::Zlib, stream.data(), stream.size(), 4096,
+                                     RandomPieces(rng), 0),
+                  -1)
+            << i;
+        ASSERT_EQ(InflateLockstepRun(l, TavInflateVariant::Png, stream.data(), stream.size(), 0, RandomPieces(rng),
+                                     1 + rng() % 700),
+                  -1)
+            << i;
     }
 }
 
