@@ -111,7 +111,7 @@ public:
     }
 
 private:
-    const TavGatherRowSteps& s_;
+    const TavGatherRowSteps s_;  // a copy: the stores may alias the caller's
     int acc_;
     std::uint8_t* dst_;
     int done_ = 0;
@@ -148,51 +148,93 @@ TAV_PERMUTE_TARGET inline __m512i TavWindow(std::uint64_t mask, const std::uint8
     return mask ? _mm512_maskz_loadu_epi8(mask, at) : _mm512_setzero_si512();
 }
 
-// Each block: its windows loaded under their masks (nothing read past the
-// row), two-source byte permutes by the offsets' low seven bits, the offset's
-// top bit choosing between the first and second 128 bytes; then stored under
-// the block's mask, less the keyed pixels, into every row of the group. The
-// offsets stay in registers for the whole blit.
-template <int Blocks, bool Key>
+// One block of 64 columns, its table entries copied into locals (the
+// stores may alias anything reached through a pointer).
+struct TavPermuteBlock {
+    __m512i offsets;
+    std::uint64_t masks[4];
+    std::uint64_t store;
+    int base;
+};
+
+// The block's columns of source row src: its windows loaded under their
+// masks (nothing read past the row), two-source byte permutes by the
+// offsets' low seven bits, the offset's top bit choosing between the first
+// and second 128 bytes; then stored under the block's mask, less the keyed
+// pixels, into `rows` rows from out.
+template <bool Key, bool Repeat>
+TAV_PERMUTE_TARGET inline __attribute__((always_inline)) void TavPermuteBlockRows(
+    const TavPermuteBlock& k, const std::uint8_t* src, std::uint8_t* out, std::ptrdiff_t rowBytes, int rows,
+    __m512i keys) {
+    const std::uint8_t* from = src + k.base;
+    __m512i v = _mm512_permutex2var_epi8(TavWindow(k.masks[0], from), k.offsets, TavWindow(k.masks[1], from + 64));
+    if (k.masks[2]) {
+        const __m512i far = _mm512_permutex2var_epi8(TavWindow(k.masks[2], from + 128), k.offsets,
+                                                     TavWindow(k.masks[3], from + 192));
+        v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(k.offsets), v, far);
+    }
+    std::uint64_t store = k.store;
+    if constexpr (Key) store &= _mm512_cmpneq_epi8_mask(v, keys);
+    if constexpr (!Repeat) {
+        if (store == ~std::uint64_t{0}) _mm512_storeu_si512(out, v);
+        else _mm512_mask_storeu_epi8(out, store, v);
+    } else if (store == ~std::uint64_t{0}) {
+        for (int r = 0; r < rows; ++r) _mm512_storeu_si512(out + r * rowBytes, v);
+    } else {
+        for (int r = 0; r < rows; ++r) _mm512_mask_storeu_epi8(out + r * rowBytes, store, v);
+    }
+}
+
+// Repeat: some destination rows read the same source row as the row above
+// (the rows are enlarged); otherwise each row reads its own.
+template <int Blocks, bool Key, bool Repeat>
 TAV_PERMUTE_TARGET void TavPermuteBlit(const TavColumnTable& t, const TavGatherRowSteps& s) {
-    __m512i offsets[Blocks];
-    for (int b = 0; b < Blocks; ++b) offsets[b] = _mm512_load_si512(t.offset + b * 64);
+    TavPermuteBlock blocks[Blocks];
+    for (int b = 0; b < Blocks; ++b) {
+        blocks[b].offsets = _mm512_load_si512(t.offset + b * 64);
+        for (int k = 0; k < 4; ++k) blocks[b].masks[k] = t.loadMask[b][k];
+        blocks[b].store = t.storeMask[b];
+        blocks[b].base = t.base64[b];
+    }
     const __m512i keys = _mm512_set1_epi8(static_cast<char>(s.key));
-    TavRowGroups groups(s);
-    const std::uint8_t* src;
-    std::uint8_t* dst;
-    int rows;
-    while (groups.Next(src, dst, rows)) {
-        for (int b = 0; b < Blocks; ++b) {
-            const std::uint8_t* from = src + t.base64[b];
-            const std::uint64_t* masks = t.loadMask[b];
-            __m512i v = _mm512_permutex2var_epi8(TavWindow(masks[0], from), offsets[b],
-                                                 TavWindow(masks[1], from + 64));
-            if (masks[2]) {
-                const __m512i far = _mm512_permutex2var_epi8(TavWindow(masks[2], from + 128), offsets[b],
-                                                             TavWindow(masks[3], from + 192));
-                v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(offsets[b]), v, far);
-            }
-            std::uint64_t store = t.storeMask[b];
-            if constexpr (Key) store &= _mm512_cmpneq_epi8_mask(v, keys);
-            std::uint8_t* out = dst + b * 64;
-            if (store == ~std::uint64_t{0}) {
-                for (int r = 0; r < rows; ++r) _mm512_storeu_si512(out + r * s.rowBytes, v);
-            } else {
-                for (int r = 0; r < rows; ++r) _mm512_mask_storeu_epi8(out + r * s.rowBytes, store, v);
-            }
+    const std::ptrdiff_t rowBytes = s.rowBytes;
+    if constexpr (Repeat) {
+        TavRowGroups groups(s);
+        const std::uint8_t* src;
+        std::uint8_t* dst;
+        int rows;
+        while (groups.Next(src, dst, rows)) {
+#pragma GCC unroll 4
+            for (int b = 0; b < Blocks; ++b)
+                TavPermuteBlockRows<Key, true>(blocks[b], src, dst + b * 64, rowBytes, rows, keys);
         }
+    } else {
+        const TavGatherRowSteps steps = s;
+        std::uint8_t* dst = steps.dst;
+        for (int i = 0, acc = steps.acc; i < steps.count; ++i, acc += steps.fy, dst += rowBytes) {
+            const int v = acc >> 8;
+            const std::uint8_t* src = steps.pixels + (steps.flip ? steps.h - 1 - v : v) * steps.srcRowBytes;
+#pragma GCC unroll 4
+            for (int b = 0; b < Blocks; ++b)
+                TavPermuteBlockRows<Key, false>(blocks[b], src, dst + b * 64, rowBytes, 1, keys);
+        }
+    }
+}
+
+template <bool Key, bool Repeat>
+void TavPermuteBlit(const TavColumnTable& t, const TavGatherRowSteps& s) {
+    switch ((t.count + 63) / 64) {
+        case 1: TavPermuteBlit<1, Key, Repeat>(t, s); break;
+        case 2: TavPermuteBlit<2, Key, Repeat>(t, s); break;
+        case 3: TavPermuteBlit<3, Key, Repeat>(t, s); break;
+        default: TavPermuteBlit<4, Key, Repeat>(t, s); break;
     }
 }
 
 template <bool Key>
 void TavPermuteBlit(const TavColumnTable& t, const TavGatherRowSteps& s) {
-    switch ((t.count + 63) / 64) {
-        case 1: TavPermuteBlit<1, Key>(t, s); break;
-        case 2: TavPermuteBlit<2, Key>(t, s); break;
-        case 3: TavPermuteBlit<3, Key>(t, s); break;
-        default: TavPermuteBlit<4, Key>(t, s); break;
-    }
+    if (s.fy < 256) TavPermuteBlit<Key, true>(t, s);
+    else TavPermuteBlit<Key, false>(t, s);
 }
 #endif
 
