@@ -143,9 +143,12 @@ __attribute__((target("ssse3"))) void TavGatherShuffledRow(const std::uint8_t* s
 
 #define TAV_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-// 64 bytes of the row from `at`, those outside it (mask clear) unread.
-TAV_PERMUTE_TARGET inline __m512i TavWindow(std::uint64_t mask, const std::uint8_t* at) {
-    return mask ? _mm512_maskz_loadu_epi8(mask, at) : _mm512_setzero_si512();
+// 64 bytes from `at` in the row, `mask` the ones inside it: loaded whole
+// while they lie in the object (a masked load waits for the stores before
+// it), else under the mask, leaving the bytes past the object unread.
+TAV_PERMUTE_TARGET inline __m512i TavWindow(std::uint64_t mask, const std::uint8_t* at, const std::uint8_t* end) {
+    if (!mask) return _mm512_setzero_si512();
+    return end - at >= 64 ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi8(mask, at);
 }
 
 // One block of 64 columns, its table entries copied into locals (the
@@ -164,13 +167,14 @@ struct TavPermuteBlock {
 // pixels, into `rows` rows from out.
 template <bool Key, bool Repeat>
 TAV_PERMUTE_TARGET inline __attribute__((always_inline)) void TavPermuteBlockRows(
-    const TavPermuteBlock& k, const std::uint8_t* src, std::uint8_t* out, std::ptrdiff_t rowBytes, int rows,
-    __m512i keys) {
+    const TavPermuteBlock& k, const std::uint8_t* src, const std::uint8_t* end, std::uint8_t* out,
+    std::ptrdiff_t rowBytes, int rows, __m512i keys) {
     const std::uint8_t* from = src + k.base;
-    __m512i v = _mm512_permutex2var_epi8(TavWindow(k.masks[0], from), k.offsets, TavWindow(k.masks[1], from + 64));
+    __m512i v = _mm512_permutex2var_epi8(TavWindow(k.masks[0], from, end), k.offsets,
+                                         TavWindow(k.masks[1], from + 64, end));
     if (k.masks[2]) {
-        const __m512i far = _mm512_permutex2var_epi8(TavWindow(k.masks[2], from + 128), k.offsets,
-                                                     TavWindow(k.masks[3], from + 192));
+        const __m512i far = _mm512_permutex2var_epi8(TavWindow(k.masks[2], from + 128, end), k.offsets,
+                                                     TavWindow(k.masks[3], from + 192, end));
         v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(k.offsets), v, far);
     }
     std::uint64_t store = k.store;
@@ -198,6 +202,7 @@ TAV_PERMUTE_TARGET void TavPermuteBlit(const TavColumnTable& t, const TavGatherR
     }
     const __m512i keys = _mm512_set1_epi8(static_cast<char>(s.key));
     const std::ptrdiff_t rowBytes = s.rowBytes;
+    const std::uint8_t* const end = s.pixels + s.srcRowBytes * s.h;
     if constexpr (Repeat) {
         TavRowGroups groups(s);
         const std::uint8_t* src;
@@ -206,7 +211,7 @@ TAV_PERMUTE_TARGET void TavPermuteBlit(const TavColumnTable& t, const TavGatherR
         while (groups.Next(src, dst, rows)) {
 #pragma GCC unroll 4
             for (int b = 0; b < Blocks; ++b)
-                TavPermuteBlockRows<Key, true>(blocks[b], src, dst + b * 64, rowBytes, rows, keys);
+                TavPermuteBlockRows<Key, true>(blocks[b], src, end, dst + b * 64, rowBytes, rows, keys);
         }
     } else {
         const TavGatherRowSteps steps = s;
@@ -216,7 +221,7 @@ TAV_PERMUTE_TARGET void TavPermuteBlit(const TavColumnTable& t, const TavGatherR
             const std::uint8_t* src = steps.pixels + (steps.flip ? steps.h - 1 - v : v) * steps.srcRowBytes;
 #pragma GCC unroll 4
             for (int b = 0; b < Blocks; ++b)
-                TavPermuteBlockRows<Key, false>(blocks[b], src, dst + b * 64, rowBytes, 1, keys);
+                TavPermuteBlockRows<Key, false>(blocks[b], src, end, dst + b * 64, rowBytes, 1, keys);
         }
     }
 }
