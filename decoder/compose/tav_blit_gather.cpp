@@ -165,16 +165,20 @@ struct TavPermuteBlock {
 // offsets' low seven bits, the offset's top bit choosing between the first
 // and second 128 bytes; then stored under the block's mask, less the keyed
 // pixels, into `rows` rows from out.
-template <bool Key, bool Repeat>
+// Whole: every window the blocks use lies inside the object, read without
+// masks or tests.
+template <bool Key, bool Repeat, bool Whole>
 TAV_PERMUTE_TARGET inline __attribute__((always_inline)) void TavPermuteBlockRows(
     const TavPermuteBlock& k, const std::uint8_t* src, const std::uint8_t* end, std::uint8_t* out,
     std::ptrdiff_t rowBytes, int rows, __m512i keys) {
     const std::uint8_t* from = src + k.base;
-    __m512i v = _mm512_permutex2var_epi8(TavWindow(k.masks[0], from, end), k.offsets,
-                                         TavWindow(k.masks[1], from + 64, end));
+    auto window = [&](int i) TAV_PERMUTE_TARGET {
+        if constexpr (Whole) return _mm512_loadu_si512(from + 64 * i);
+        else return TavWindow(k.masks[i], from + 64 * i, end);
+    };
+    __m512i v = _mm512_permutex2var_epi8(window(0), k.offsets, window(1));
     if (k.masks[2]) {
-        const __m512i far = _mm512_permutex2var_epi8(TavWindow(k.masks[2], from + 128, end), k.offsets,
-                                                     TavWindow(k.masks[3], from + 192, end));
+        const __m512i far = _mm512_permutex2var_epi8(window(2), k.offsets, window(3));
         v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(k.offsets), v, far);
     }
     std::uint64_t store = k.store;
@@ -203,25 +207,31 @@ TAV_PERMUTE_TARGET void TavPermuteBlit(const TavColumnTable& t, const TavGatherR
     const __m512i keys = _mm512_set1_epi8(static_cast<char>(s.key));
     const std::ptrdiff_t rowBytes = s.rowBytes;
     const std::uint8_t* const end = s.pixels + s.srcRowBytes * s.h;
+    // The bytes from a row's start that its whole windows reach.
+    std::ptrdiff_t reach = 0;
+    for (const TavPermuteBlock& k : blocks) reach = std::max<std::ptrdiff_t>(reach, k.base + (k.masks[2] ? 256 : 128));
+    auto row = [&](const std::uint8_t* src, std::uint8_t* dst, int rows) TAV_PERMUTE_TARGET {
+        if (end - src >= reach) {
+#pragma GCC unroll 4
+            for (int b = 0; b < Blocks; ++b)
+                TavPermuteBlockRows<Key, Repeat, true>(blocks[b], src, end, dst + b * 64, rowBytes, rows, keys);
+        } else {
+            for (int b = 0; b < Blocks; ++b)
+                TavPermuteBlockRows<Key, Repeat, false>(blocks[b], src, end, dst + b * 64, rowBytes, rows, keys);
+        }
+    };
     if constexpr (Repeat) {
         TavRowGroups groups(s);
         const std::uint8_t* src;
         std::uint8_t* dst;
         int rows;
-        while (groups.Next(src, dst, rows)) {
-#pragma GCC unroll 4
-            for (int b = 0; b < Blocks; ++b)
-                TavPermuteBlockRows<Key, true>(blocks[b], src, end, dst + b * 64, rowBytes, rows, keys);
-        }
+        while (groups.Next(src, dst, rows)) row(src, dst, rows);
     } else {
         const TavGatherRowSteps steps = s;
         std::uint8_t* dst = steps.dst;
         for (int i = 0, acc = steps.acc; i < steps.count; ++i, acc += steps.fy, dst += rowBytes) {
             const int v = acc >> 8;
-            const std::uint8_t* src = steps.pixels + (steps.flip ? steps.h - 1 - v : v) * steps.srcRowBytes;
-#pragma GCC unroll 4
-            for (int b = 0; b < Blocks; ++b)
-                TavPermuteBlockRows<Key, false>(blocks[b], src, end, dst + b * 64, rowBytes, 1, keys);
+            row(steps.pixels + (steps.flip ? steps.h - 1 - v : v) * steps.srcRowBytes, dst, 1);
         }
     }
 }
@@ -250,15 +260,15 @@ void TavMakeColumns(const TavBlitArgs& a, int fx, bool mirror, int level, TavCol
     t.level = std::min(level, TavGatherBest());
     t.srcRowBytes = a.srcRowBytes;
     const int acc0 = (a.left - a.x) * fx;
+    t.straight = !mirror && fx == 256;
+    t.first = acc0 >> 8;
+    if (t.straight) return;
     for (int i = 0; i < t.count; ++i) {
         const int u = (acc0 + i * fx) >> 8;
         t.column[i] = static_cast<std::int16_t>(mirror ? a.w - 1 - u : u);
     }
     const int padded = (t.count + 63) & ~63;
     std::fill(t.column + t.count, t.column + padded, t.column[t.count - 1]);
-    t.first = t.column[0];
-    t.straight = !mirror && fx == 256;
-    if (t.straight) return;
     if (t.level == TavGatherShuffle) TavMakeShuffles(t);
     if (t.level == TavGatherPermute) TavMakePermutes(t);
 }
@@ -272,6 +282,18 @@ void TavGatherBlit(const TavColumnTable& t, const TavGatherRowSteps& s) {
     }
 #endif
     const std::size_t count = static_cast<std::size_t>(t.count);
+    if (t.straight && s.key > 255) {
+        // Opaque 1:1 columns: row copies, every value in a local (the
+        // copies may alias anything reached through a pointer).
+        const TavGatherRowSteps r = s;
+        const std::uint8_t* const pixels = r.pixels + t.first;
+        std::uint8_t* dst = r.dst;
+        for (int i = 0, acc = r.acc; i < r.count; ++i, acc += r.fy, dst += r.rowBytes) {
+            const int v = acc >> 8;
+            std::memcpy(dst, pixels + (r.flip ? r.h - 1 - v : v) * r.srcRowBytes, count);
+        }
+        return;
+    }
     alignas(16) std::uint8_t samples[TavBlitMaxSide];
     TavRowGroups groups(s);
     const std::uint8_t* src;
