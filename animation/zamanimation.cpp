@@ -34,7 +34,7 @@ zam_animation* AnimationFinish(zam_animation* animation)
     return animation;
 }
 
-const std::vector<std::uint8_t>* AnimationFrameAt(const zam_animation* animation, int index)
+const std::span<const std::uint8_t>* AnimationFrameAt(const zam_animation* animation, int index)
 {
     if (!animation || index < 0)
         return nullptr;
@@ -178,7 +178,7 @@ int zam_animation_colour_count(const zam_animation* animation)
 
 const uint8_t* zam_animation_frame(const zam_animation* animation, int index)
 {
-    const std::vector<std::uint8_t>* frame = AnimationFrameAt(animation, index);
+    const std::span<const std::uint8_t>* frame = AnimationFrameAt(animation, index);
     return frame ? frame->data() : nullptr;
 }
 

@@ -44,6 +44,34 @@ std::uint8_t* DibPixelRows(std::uint8_t* block)
     return block + DibGetU32(block) + DibColourTableBytes(block);
 }
 
+// One stored row from width indices, each byte written once: the pixels
+// packed leftmost in the most significant bits, then 0 to the row's end.
+template <int Bits>
+void DibPackRow(const std::uint8_t* source, int width, std::uint8_t* target, int rowBytes)
+{
+    constexpr int perByte = 8 / Bits;
+    constexpr int mask = (1 << Bits) - 1;
+    int x = 0, j = 0;
+    if constexpr (Bits == 8) {
+        std::memcpy(target, source, static_cast<std::size_t>(width));
+        x = j = width;
+    } else {
+        for (; x + perByte <= width; x += perByte, ++j) {
+            unsigned byte = 0;
+            for (int p = 0; p < perByte; ++p)
+                byte = byte << Bits | (source[x + p] & mask);
+            target[j] = static_cast<std::uint8_t>(byte);
+        }
+        if (x < width) {
+            unsigned byte = 0;
+            for (int p = 0; p < perByte; ++p)
+                byte = byte << Bits | (x + p < width ? source[x + p] & mask : 0);
+            target[j++] = static_cast<std::uint8_t>(byte);
+        }
+    }
+    std::memset(target + j, 0, static_cast<std::size_t>(rowBytes - j));
+}
+
 }  // namespace
 
 CDibImage::~CDibImage()
@@ -61,7 +89,7 @@ int CDibImage::ColourCountForBitCount(int bitCount)
     }
 }
 
-bool CDibImage::Create(int width, int height, int bitCount)
+bool CDibImage::CreateBlock(int width, int height, int bitCount)
 {
     Release();
     if (width < 0 || height < 0 || bitCount < 0 || bitCount > 32)
@@ -81,7 +109,7 @@ bool CDibImage::Create(int width, int height, int bitCount)
     if (blockSize > kMaxBlockSize)
         return false;
 
-    std::uint8_t* block = new (std::nothrow) std::uint8_t[blockSize]();
+    std::uint8_t* block = new (std::nothrow) std::uint8_t[blockSize];
     if (!block)
         return false;
 
@@ -92,14 +120,34 @@ bool CDibImage::Create(int width, int height, int bitCount)
     m_nBitCount = bitCount;
     m_nRowBytes = static_cast<int>(rowBytes);
 
+    // Compression, image size and both resolutions stay 0, as do the colour
+    // table and the 4 bytes past the rows.
+    std::memset(block, 0, kHeaderSize + 4ull * colourCount);
+    std::memset(block + blockSize - 4, 0, 4);
     DibPutU32(block + 0, kHeaderSize);
     DibPutU32(block + 4, static_cast<std::uint32_t>(width));
     DibPutU32(block + 8, static_cast<std::uint32_t>(height));  // positive: bottom row first
     DibPutU16(block + 12, 1);
     DibPutU16(block + 14, static_cast<std::uint16_t>(bitCount));
-    // Compression, image size and both resolutions stay 0.
     DibPutU32(block + 32, static_cast<std::uint32_t>(colourCount));
     DibPutU32(block + 36, static_cast<std::uint32_t>(colourCount));
+    return true;
+}
+
+bool CDibImage::Create(int width, int height, int bitCount)
+{
+    return Create(width, height, bitCount, nullptr);
+}
+
+bool CDibImage::Create(int width, int height, int bitCount, const std::uint8_t* indices)
+{
+    if (!CreateBlock(width, height, bitCount))
+        return false;
+    const bool packed = bitCount == 1 || bitCount == 4 || bitCount == 8;
+    if (indices && packed)
+        SetPixelIndices(indices);
+    else
+        std::memset(GetBits(), 0, static_cast<std::size_t>(height) * static_cast<std::size_t>(m_nRowBytes));
     return true;
 }
 
@@ -120,19 +168,18 @@ void CDibImage::SetPalette(const PaletteEntry* colours, int count)
 
 void CDibImage::SetPixelIndices(const std::uint8_t* indices)
 {
-    if (!m_hDIB || !indices || (m_nBitCount != 1 && m_nBitCount != 4 && m_nBitCount != 8))
+    if (!m_hDIB || !indices)
         return;
-    const int pixelsPerByte = 8 / m_nBitCount;
-    const int mask = (1 << m_nBitCount) - 1;
     std::uint8_t* rows = GetBits();
     for (int r = 0; r < m_nHeight; ++r) {
         const std::uint8_t* source = indices + static_cast<std::size_t>(r) * m_nWidth;
         // Stored bottom row first.
         std::uint8_t* target = rows + static_cast<std::size_t>(m_nHeight - 1 - r) * m_nRowBytes;
-        std::memset(target, 0, static_cast<std::size_t>(m_nRowBytes));
-        for (int x = 0; x < m_nWidth; ++x) {
-            const int shift = 8 - m_nBitCount * (x % pixelsPerByte + 1);
-            target[x / pixelsPerByte] |= static_cast<std::uint8_t>((source[x] & mask) << shift);
+        switch (m_nBitCount) {
+        case 1: DibPackRow<1>(source, m_nWidth, target, m_nRowBytes); break;
+        case 4: DibPackRow<4>(source, m_nWidth, target, m_nRowBytes); break;
+        case 8: DibPackRow<8>(source, m_nWidth, target, m_nRowBytes); break;
+        default: return;
         }
     }
 }

@@ -31,6 +31,10 @@ public:
     // when the block cannot be allocated (or its size is not representable);
     // the image is then empty.
     bool Create(int width, int height, int bitCount);
+    // The same, with the picture written from indices as SetPixelIndices
+    // writes it (and left 0 at another bit count): each pixel row is written
+    // once.
+    bool Create(int width, int height, int bitCount, const std::uint8_t* indices);
 
     // Copies count entries of red, green, blue, unused into the colour table,
     // blue first. Does nothing without a block; count is clamped to the
@@ -69,6 +73,9 @@ public:
     static int ColourCountForBitCount(int bitCount);
 
 private:
+    // The block with its header and a zero colour table; the rows as they came.
+    bool CreateBlock(int width, int height, int bitCount);
+
     int m_nRowBytes = 0;
     std::unique_ptr<std::uint8_t[]> m_hDIB;
     std::size_t m_nBlockSize = 0;

@@ -108,6 +108,23 @@ bool CZAMMultiViewDoc::DecodeAllFrames(const std::filesystem::path& path)
     // The file is only read; its bytes are gone when this returns.
     AnimationCore animation;
     std::vector<std::string> notes;
+    // Each frame becomes its image as it is decoded, from the indices of that
+    // frame alone.
+    std::vector<std::unique_ptr<CDibImage>> images;
+    const auto makeImage = [&](int, const std::uint8_t* indices) {
+        // A 2-bit frame becomes a 4-bit image of which 4 colours are used.
+        const int imageBitCount = animation.BitsPerPixel() == 2 ? 4 : animation.BitsPerPixel();
+        std::unique_ptr<CDibImage> image(new (std::nothrow) CDibImage);
+        if (!image || !image->Create(animation.Width(), animation.Height(), imageBitCount, indices))
+            return false;
+        image->SetPalette(animation.Palette().data(), animation.ColourCount());
+        try {
+            images.push_back(std::move(image));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    };
     bool cancelled = false;
     const DecodeJob job = [&](const DecodeProgress& progress) {
         AnimationSettings settings;
@@ -121,6 +138,7 @@ bool CZAMMultiViewDoc::DecodeAllFrames(const std::filesystem::path& path)
         }
         settings.frontEnd = m_pFrontEnd;
         settings.frameObserver = m_frameObserver;
+        settings.frameSink = makeImage;
         animation.OpenFile(path, settings);
         cancelled = told.cancelled;
     };
@@ -168,28 +186,16 @@ bool CZAMMultiViewDoc::DecodeAllFrames(const std::filesystem::path& path)
         return false;
     }
 
-    // A 2-bit frame becomes a 4-bit image of which 4 colours are used.
-    const int imageBitCount = m_nBitsPerPixel == 2 ? 4 : m_nBitsPerPixel;
-    const auto& frames = animation.Frames();
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        std::unique_ptr<CDibImage> frame(new (std::nothrow) CDibImage);
-        bool ok = frame && frame->Create(m_nWidth, m_nHeight, imageBitCount);
-        if (ok) {
-            frame->SetPalette(m_palette.data(), animation.ColourCount());
-            frame->SetPixelIndices(frames[i].data());
-            try {
-                m_frames.push_back(std::move(frame));
-                m_delays.push_back(animation.DelayTicks(static_cast<int>(i)));
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-        if (!ok) {
-            ShowMessage(kFrameFail, zam_error_text(ZAM_ERROR_NO_MEMORY));
-            ClearFrames();
-            return false;
-        }
+    try {
+        m_delays.reserve(images.size());
+        for (std::size_t i = 0; i < images.size(); ++i)
+            m_delays.push_back(animation.DelayTicks(static_cast<int>(i)));
+    } catch (const std::bad_alloc&) {
+        ShowMessage(kFrameFail, zam_error_text(ZAM_ERROR_NO_MEMORY));
+        ClearFrames();
+        return false;
     }
+    m_frames = std::move(images);
 
     m_bRepeat = animation.Loops();
     m_bLoaded = true;

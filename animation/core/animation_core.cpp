@@ -34,6 +34,31 @@ std::size_t AnimationFrameBytes(int kind, int width, int height, int bitsPerPixe
     return most;
 }
 
+// The bytes of the frame buffer to clear before each frame, the whole buffer
+// being cleared once at the start. The library's decoder rewrites a "ZAM" version-1
+// frame and a "TAV" frame whole before it draws on them, but draws a
+// version-2 frame over what the buffer holds unless its background is one of
+// the four greys; none writes past its picture. A front end of the caller's
+// gets the whole buffer cleared for every frame.
+std::size_t AnimationBytesToClear(bool ownFrontEnd, int kind, int width, int height, int bitsPerPixel)
+{
+    if (!ownFrontEnd)
+        return ZAM_FRAME_BUFFER_SIZE;
+    switch (kind) {
+    case ZAM_KIND_ZAM_V1:
+    case ZAM_KIND_TAV:
+        return 0;
+    case ZAM_KIND_ZAM_V2:
+        return zam_frame_buffer_bytes(kind, width, height, bitsPerPixel);
+    default:
+        return ZAM_FRAME_BUFFER_SIZE;
+    }
+}
+
+// Frames' indices are allocated in blocks of at most this many bytes, so that
+// a header that declares more frames than the stream holds costs little.
+constexpr std::size_t kFrameBlockBytes = std::size_t{16} << 20;
+
 }  // namespace
 
 const char* AnimationMessageText(AnimationMessage message)
@@ -67,6 +92,10 @@ void AnimationCore::Reset()
     m_palette = ColourTable{};
     m_frames.clear();
     m_frames.shrink_to_fit();
+    m_decodedFrames = 0;
+    m_frameBlocks.clear();
+    m_frameBlocks.shrink_to_fit();
+    m_framesLeftInBlock = 0;
     m_buffers.reset();
 }
 
@@ -190,21 +219,27 @@ bool AnimationCore::DecodeSteps(std::span<const std::uint8_t> file, const Animat
 
     const std::size_t pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     std::uint8_t* frameBuffer = m_buffers->frameBuffer;
+    const std::size_t clearBytes =
+        AnimationBytesToClear(m_frontEnd == &m_ownFrontEnd, m_kind, m_width, m_height, m_bitsPerPixel);
+    // A sink takes the frames one at a time, through indices of one frame.
+    std::unique_ptr<std::uint8_t[]> sinkIndices;
+    if (settings.frameSink && m_frameCount > 0) {
+        sinkIndices.reset(new (std::nothrow) std::uint8_t[pixels]);
+        if (!sinkIndices)
+            return FailWith(AnimationMessage::Frame, ZAM_STAGE_FRAME, ZAM_ERROR_NO_MEMORY);
+    }
     bool failed = false;
     for (int i = 0; i < m_frameCount; ++i) {
-        std::fill(frameBuffer, frameBuffer + ZAM_FRAME_BUFFER_SIZE, 0);
+        std::fill(frameBuffer, frameBuffer + clearBytes, 0);
         if (frontEnd.Frame(image, imageSize, frameBuffer, ZAM_FRAME_BUFFER_SIZE, i) != 0) {
             if (settings.frameObserver)
                 settings.frameObserver(i, frameBuffer, ZAM_FRAME_BUFFER_SIZE);
-            try {
-                std::vector<std::uint8_t> indices(pixels);
-                FrameToIndices(frameBuffer, m_width, m_height, m_bitsPerPixel, indices.data());
-                m_frames.push_back(std::move(indices));
-            } catch (const std::bad_alloc&) {
+            if (!KeepFrame(i, frameBuffer, sinkIndices.get(), settings)) {
                 FailWith(AnimationMessage::Frame, ZAM_STAGE_FRAME, ZAM_ERROR_NO_MEMORY);
                 failed = true;
                 break;
             }
+            ++m_decodedFrames;
         } else {
             if (!failed) {
                 zam_error_info info = frontEnd.LastError();
@@ -215,7 +250,8 @@ bool AnimationCore::DecodeSteps(std::span<const std::uint8_t> file, const Animat
             }
             if (!options.keep_going)
                 break;
-            m_frames.emplace_back();
+            if (!settings.frameSink)
+                m_frames.emplace_back();
         }
         if (options.progress && options.progress(options.progress_context, i + 1, m_frameCount) == 0) {
             if (!failed)
@@ -227,6 +263,54 @@ bool AnimationCore::DecodeSteps(std::span<const std::uint8_t> file, const Animat
     return !failed;
 }
 
+// The decoded frame index as indices, handed to the sink or kept; false
+// when memory runs out.
+bool AnimationCore::KeepFrame(int index, const std::uint8_t* frameBuffer, std::uint8_t* sinkIndices,
+                              const AnimationSettings& settings)
+{
+    if (settings.frameSink) {
+        FrameToIndices(frameBuffer, m_width, m_height, m_bitsPerPixel, sinkIndices);
+        return settings.frameSink(index, sinkIndices);
+    }
+    const std::size_t pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    std::uint8_t* indices = NewFrameIndices(pixels, m_frameCount - index);
+    if (!indices)
+        return false;
+    try {
+        m_frames.emplace_back(indices, pixels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FrameToIndices(frameBuffer, m_width, m_height, m_bitsPerPixel, indices);
+    return true;
+}
+
+// Room for one more frame's indices; a new block, when the last is full,
+// holds the frames still to come. Null when memory runs out.
+std::uint8_t* AnimationCore::NewFrameIndices(std::size_t pixels, int framesToCome)
+{
+    if (m_framesLeftInBlock == 0) {
+        const std::size_t frames =
+            std::clamp<std::size_t>(static_cast<std::size_t>(framesToCome), 1,
+                                    std::max<std::size_t>(1, kFrameBlockBytes / pixels));
+        // Not cleared: every index of a frame is written once.
+        std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[frames * pixels]);
+        if (!block)
+            return nullptr;
+        try {
+            m_frameBlocks.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        m_framesLeftInBlock = frames;
+        m_nextFrameIndices = m_frameBlocks.back().get();
+    }
+    std::uint8_t* indices = m_nextFrameIndices;
+    m_nextFrameIndices += pixels;
+    --m_framesLeftInBlock;
+    return indices;
+}
+
 int AnimationCore::ColourCount() const
 {
     switch (m_bitsPerPixel) {
@@ -236,12 +320,6 @@ int AnimationCore::ColourCount() const
     case 8: return 256;
     default: return 0;
     }
-}
-
-int AnimationCore::DecodedFrames() const
-{
-    return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
-                                          [](const auto& frame) { return !frame.empty(); }));
 }
 
 int AnimationCore::DelayTicks(int index) const

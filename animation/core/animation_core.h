@@ -35,9 +35,15 @@ struct AnimationSettings {
     zam_animation_options options{};
     // Null: the animation's own front end, on a decoder object of its own.
     AnimationFrontEnd* frontEnd = nullptr;
-    // Sees the whole zero-filled frame buffer as each successful frame
-    // decode left it, before the frame becomes indices.
+    // Sees the whole frame buffer as each successful frame decode left it,
+    // before the frame becomes indices: as if it had been cleared before the
+    // frame (it is, for a front end of the caller's).
     std::function<void(int index, const std::uint8_t* frameBuffer, std::size_t size)> frameObserver;
+    // Takes each decoded frame as width x height indices, valid for the call,
+    // in place of the animation keeping it: Frames() then stays empty, and
+    // DecodedFrames() still counts them. False stops the open for want of
+    // memory.
+    std::function<bool(int index, const std::uint8_t* indices)> frameSink;
     // Stop once the stream is prepared and the palette known: no frame is
     // decoded. Implies keepDecoder.
     bool stopAfterPrepare = false;
@@ -86,9 +92,9 @@ public:
     // 2, 4, 16 or 256; 0 for a depth without a palette.
     int ColourCount() const;
 
-    // Frames tried; a frame that failed is empty.
-    const std::vector<std::vector<std::uint8_t>>& Frames() const { return m_frames; }
-    int DecodedFrames() const;
+    // Frames tried, each width x height indices; a frame that failed is empty.
+    const std::vector<std::span<const std::uint8_t>>& Frames() const { return m_frames; }
+    int DecodedFrames() const { return m_decodedFrames; }
     // The delay frame index plays for, in 100 ms ticks, as the viewer plays
     // it: 1-bit animations use the first delay for every frame. -1 when
     // index is no frame of the header.
@@ -106,6 +112,9 @@ private:
     bool DecodeSteps(std::span<const std::uint8_t> file, const AnimationSettings& settings);
     bool Fail(AnimationMessage message, int stage, const zam_error_info& info, int fallback);
     bool FailWith(AnimationMessage message, int stage, int error, const std::string& detail = {});
+    std::uint8_t* NewFrameIndices(std::size_t pixels, int framesToCome);
+    bool KeepFrame(int index, const std::uint8_t* frameBuffer, std::uint8_t* sinkIndices,
+                   const AnimationSettings& settings);
 
     int m_status = ZAM_OK;
     AnimationMessage m_message = AnimationMessage::None;
@@ -127,7 +136,13 @@ private:
 
     bool m_paletteRead = false;
     ColourTable m_palette{};
-    std::vector<std::vector<std::uint8_t>> m_frames;
+    std::vector<std::span<const std::uint8_t>> m_frames;
+    int m_decodedFrames = 0;
+    // The frames' indices, many frames to a block: a block holds as many
+    // frames as the header declares unless that would be very large.
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_frameBlocks;
+    std::size_t m_framesLeftInBlock = 0;
+    std::uint8_t* m_nextFrameIndices = nullptr;
 
     AnimationFrontEnd m_ownFrontEnd;
     AnimationFrontEnd* m_frontEnd = &m_ownFrontEnd;

@@ -526,36 +526,6 @@ TavInflateStop TavReadDefinition(TavInflater& s, TavCodeTables& tables) {
 
 }  // namespace
 
-std::uint32_t TavAdler32(std::uint32_t adler, const std::uint8_t* data, std::size_t length) {
-    std::uint64_t a = adler & 0xffff, b = adler >> 16;
-    // Blocks of up to 4,096 bytes in 32 lanes: lane sums and sums of lane
-    // sums stay well inside 32 bits, and each pass over the lanes is a
-    // plain loop that vectorises.
-    while (length >= 32) {
-        const std::size_t chunks = length / 32 < 128 ? length / 32 : 128;
-        std::uint32_t sums[32] = {}, carried[32] = {};
-        for (std::size_t c = 0; c < chunks; ++c, data += 32) {
-            for (int l = 0; l < 32; ++l) carried[l] += sums[l];
-            for (int l = 0; l < 32; ++l) sums[l] += data[l];
-        }
-        std::uint64_t total = 0, weighted = 0, carry = 0;
-        for (int l = 0; l < 32; ++l) {
-            total += sums[l];
-            weighted += static_cast<std::uint64_t>(32 - l) * sums[l];
-            carry += carried[l];
-        }
-        const std::uint64_t n = chunks * 32;
-        b = (b + n * a + 32 * carry + weighted) % 65521;
-        a = (a + total) % 65521;
-        length -= n;
-    }
-    while (length-- > 0) {
-        a += *data++;
-        b += a;
-    }
-    return static_cast<std::uint32_t>((b % 65521) << 16 | (a % 65521));
-}
-
 void TavInflaterStart(TavInflater& s, TavInflateVariant variant, std::uint8_t* out, std::uint32_t outSize) {
     const bool pngData = variant == TavInflateVariant::Png;
     s.bitBuffer = 0;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tav/tav_adler32.h"
 #include "tav/tav_code_tables.h"
 
 // ---- the engine ----
@@ -108,9 +109,6 @@ TavInflateStop TavInflaterRun(TavInflater& s, std::uint32_t target, std::uint32_
 inline int TavInflaterUnread(const TavInflater& s) {
     return static_cast<int>(s.inEnd - s.in) + s.bitCount / 8;
 }
-
-// The running Adler-32 of RFC 1950 over more bytes.
-std::uint32_t TavAdler32(std::uint32_t adler, const std::uint8_t* data, std::size_t length);
 
 // ---- deflate-coded objects and tables chunks, as the stream machine drives them ----
 

@@ -53,7 +53,7 @@ enum : int {
 
 struct TavRangeModel {
     std::uint8_t* contexts;  // 128 order-1 tables in work buffer 2; null when unavailable
-    std::uint8_t order0[TavRangeTableBytes];
+    alignas(64) std::uint8_t order0[TavRangeTableBytes];
     int mode;
     int context;  // previous byte >> 1
 };
@@ -83,17 +83,29 @@ struct TavRangeState {
     std::uint8_t nibbles[TavRangeMaxNibbleBytes];
 };
 
+// The instruction sets the table routines are written for (tav_range_tables.h).
+enum class TavRangeTables : std::uint8_t {
+    Plain,
+    Sse2,
+    Avx2,
+};
+
 // The decoder of one stream, kept in its decoder object.
 struct TavRangeDecoder {
     TavRangeModel model;
     TavRangeState state;
     int fault;        // why the last decode failed (enum zam_error)
     int faultOffset;  // where, from the first data byte of the object
+    TavRangeTables tables;  // the widest this processor runs; tests may pick a narrower one
 };
 
-// Places the 128 context tables at the start of work buffer 2. 0 when it holds
-// at least 33,280 bytes; 1 otherwise, and every later decode fails.
+// Places the 128 context tables at the start of work buffer 2 and picks the
+// table routines. 0 when it holds at least 33,280 bytes; 1 otherwise, and
+// every later decode fails.
 int TavRangeSetup(TavRangeDecoder& d, std::uint8_t* workBuffer2, int workBuffer2Size);
+
+// Whether this processor runs the given table routines.
+bool TavRangeTablesAvailable(TavRangeTables tables);
 
 // Starts a new object: the next decode asks for its first window; nothing is
 // output yet.
@@ -120,7 +132,8 @@ constexpr int TavRangeSlot(int v, int k) {
 
 // Adds one occurrence of the value in slot to a table: c[slot + 1..256] grow
 // by 1, all counts halve once c[256] reaches 255, and c[257] = c[256] + 1.
-void TavRangeCount(std::uint8_t* table, int slot);
+// Through the given table routines, which the processor must run.
+void TavRangeCount(TavRangeTables tables, std::uint8_t* table, int slot);
 
 // The coder's two searches, apart so that tests can race them against plain
 // division and bisection.
@@ -143,4 +156,4 @@ inline std::uint32_t TavRangeDivide(std::uint32_t range, std::uint32_t total) {
 // The slot in [0, 256) whose interval [t[slot], t[slot + 1]) holds target, for
 // a table of counts that never decrease (as counting keeps them), t[0] = 0
 // and target < t[256]: the number of t[1..255] at or below target.
-int TavRangeFind(const std::uint8_t* t, std::uint32_t target);
+int TavRangeFind(TavRangeTables tables, const std::uint8_t* t, std::uint32_t target);

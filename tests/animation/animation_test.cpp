@@ -15,6 +15,7 @@
 
 #include "animation_core.h"
 #include "doc_test_support.h"
+#include "image_indices.h"
 #include "platform/message_sink.h"
 #include "tav_range_encoder.h"
 #include "tav_writer.h"
@@ -36,21 +37,6 @@ std::vector<std::filesystem::path> Samples()
             samples.push_back(entry.path());
     std::sort(samples.begin(), samples.end());
     return samples;
-}
-
-// The document's image read back as one index a pixel, top row first.
-std::vector<std::uint8_t> ImageIndices(const CDibImage& image)
-{
-    std::vector<std::uint8_t> indices;
-    const int bits = image.GetBitCount();
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const std::uint8_t* row = image.GetBits() + (image.GetHeight() - 1 - y) * image.GetRowBytes();
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const int bit = x * bits;
-            indices.push_back(static_cast<std::uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1)));
-        }
-    }
-    return indices;
 }
 
 std::vector<std::uint8_t> Span(std::span<const std::uint8_t> bytes)
@@ -407,9 +393,9 @@ TEST(AnimationOptions, KeepGoingDecodesPastTheFirstFailure)
     EXPECT_EQ(animation.Cause(), "frame 1: object 4: unknown drawing command (byte 77)");
     EXPECT_EQ(animation.DecodedFrames(), 2);
     ASSERT_EQ(animation.Frames().size(), 3u);
-    EXPECT_EQ(animation.Frames()[0], std::vector<std::uint8_t>(8, 0));
+    EXPECT_EQ(Span(animation.Frames()[0]), std::vector<std::uint8_t>(8, 0));
     EXPECT_TRUE(animation.Frames()[1].empty());
-    EXPECT_EQ(animation.Frames()[2], std::vector<std::uint8_t>(8, 2));
+    EXPECT_EQ(Span(animation.Frames()[2]), std::vector<std::uint8_t>(8, 2));
 
     settings.options.keep_going = 0;
     EXPECT_FALSE(animation.OpenMemory(file, settings));

@@ -21,7 +21,7 @@ TEST_P(FrameView, GivesTheIndices)
 {
     const ViewCase& c = GetParam();
     ASSERT_EQ(c.indices.size(), static_cast<std::size_t>(c.width * c.height));
-    // A guard beyond the picture catches writes past it.
+    // Every index starts as a guard: each must be written, and none past them.
     std::vector<std::uint8_t> indices(c.indices.size() + 8, 0xEE);
     const std::vector<std::uint8_t> frame = c.frame;
 
@@ -59,16 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 2, 3, 4, 0, 5, 6, 7, 8, 0, 0xB, 0xC, 0xD, 0xE, 0}}),
     [](const testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
 
-// Every 2-bit value in every position of the byte keeps its value.
-TEST(FrameView, TwoBitPixelsKeepTheirValues)
+// Every byte value gives its pixels, leftmost in the top bits, at each depth.
+TEST(FrameView, EveryByteGivesItsPixels)
 {
-    for (int s = 0; s < 256; ++s) {
-        const std::uint8_t frame = static_cast<std::uint8_t>(s);
-        std::uint8_t indices[4] = {};
-        FrameToIndices(&frame, 4, 1, 2, indices);
-        const std::uint8_t expected[4] = {std::uint8_t(s >> 6), std::uint8_t((s >> 4) & 3),
-                                          std::uint8_t((s >> 2) & 3), std::uint8_t(s & 3)};
-        ASSERT_EQ(0, std::memcmp(indices, expected, 4)) << "byte " << s;
+    for (const int bits : {1, 2, 4}) {
+        const int perByte = 8 / bits;
+        for (int s = 0; s < 256; ++s) {
+            const std::uint8_t frame = static_cast<std::uint8_t>(s);
+            std::vector<std::uint8_t> indices(perByte, 0xEE), expected;
+            for (int p = 0; p < perByte; ++p)
+                expected.push_back(static_cast<std::uint8_t>((s >> (8 - bits * (p + 1))) & ((1 << bits) - 1)));
+            FrameToIndices(&frame, perByte, 1, bits, indices.data());
+            ASSERT_EQ(indices, expected) << bits << " bits, byte " << s;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <zamdecoder/zamdecoder.h>
 
 #include "tav/tav_range.h"
+#include "tav/tav_range_batch.h"
 #include "tav_range_encoder.h"
 #include "tav_range_reference.h"
 
@@ -160,10 +161,18 @@ TEST(TavRangeArithmetic, CallsDecodeBatchesOf50Groups) {
 
 // ---- the model -------------------------------------------------------------------
 
-TEST(TavRangeModelTest, CountingAddsToTheTailAndHalvesAt255) {
+// The table routines this processor runs, the plain ones first.
+std::vector<TavRangeTables> AvailableTables() {
+    std::vector<TavRangeTables> all;
+    for (TavRangeTables t : {TavRangeTables::Plain, TavRangeTables::Sse2, TavRangeTables::Avx2})
+        if (TavRangeTablesAvailable(t)) all.push_back(t);
+    return all;
+}
+
+void ExpectCountingRule(TavRangeTables tables) {
     std::uint8_t t[TavRangeTableBytes] = {};
     t[257] = 1;
-    TavRangeCount(t, 254);
+    TavRangeCount(tables, t, 254);
     EXPECT_EQ(t[254], 0);
     EXPECT_EQ(t[255], 1);
     EXPECT_EQ(t[256], 1);
@@ -177,7 +186,7 @@ TEST(TavRangeModelTest, CountingAddsToTheTailAndHalvesAt255) {
     for (int i = 12; i <= 256; ++i) t[i] = 4;
     for (int i = 13; i <= 256; ++i) t[i] = 5;
     t[256] = 254;
-    TavRangeCount(t, 100);
+    TavRangeCount(tables, t, 100);
     EXPECT_EQ(t[11], 1);
     EXPECT_EQ(t[12], 2);
     EXPECT_EQ(t[13], 2);
@@ -186,6 +195,13 @@ TEST(TavRangeModelTest, CountingAddsToTheTailAndHalvesAt255) {
     EXPECT_EQ(t[256], 127);
     EXPECT_EQ(t[257], 128);
     EXPECT_EQ(t[0], 0);
+}
+
+TEST(TavRangeModelTest, CountingAddsToTheTailAndHalvesAt255) {
+    for (TavRangeTables tables : AvailableTables()) {
+        SCOPED_TRACE(static_cast<int>(tables));
+        ExpectCountingRule(tables);
+    }
 }
 
 // ---- the fast arithmetic against the plain one -------------------------------------
@@ -199,23 +215,54 @@ TEST(TavRangeFastPaths, DivisionByReciprocalIsExactOverEveryReachableRange) {
                 FAIL() << range << " / " << total << " gives " << TavRangeDivide(range, total);
 }
 
+// The escape is told by code >= r * c[256] instead of code / r >= c[256],
+// and the bytes a range needs are shifted in at once: both against their
+// plain forms at every r and count, and every range 1..65,536 that can come
+// before a division.
+TEST(TavRangeFastPaths, EscapeTestAndShiftingMatchDivisionAndTheByteLoop) {
+    for (std::uint32_t r = 1; r <= 65536; ++r)
+        for (std::uint32_t count = 0; count <= 254; ++count)
+            for (std::uint32_t code : {r * count - 1, r * count, r * count + r - 1}) {
+                if (count == 0 && code != 0 && code != r - 1) continue;
+                if ((code >= r * count) != (code / r >= count)) FAIL() << code << " / " << r << " against " << count;
+            }
+    const std::uint8_t next[2] = {0xA5, 0x3C};
+    for (std::uint32_t range = 1; range <= 65536; ++range)
+        for (std::uint32_t code : {0u, range - 1, 0x00FFFFFFu, 0xFFFFFFFFu}) {
+            std::uint32_t fastCode = code, fastRange = range, plainCode = code, plainRange = range;
+            int fastPosition = 0, plainPosition = 0;
+            tavrange::Shift(next, fastCode, fastRange, fastPosition);
+            while (plainRange <= 256) {
+                plainCode = (plainCode << 8) | next[plainPosition++];
+                plainRange <<= 8;
+            }
+            ASSERT_EQ(fastCode, plainCode) << range << " " << code;
+            ASSERT_EQ(fastRange, plainRange) << range << " " << code;
+            ASSERT_EQ(fastPosition, plainPosition) << range << " " << code;
+        }
+}
+
 // Tables grown by the counting of long symbol sequences, spread and skewed
 // (the skewed ones halve every few hundred counts): after each count the table
 // matches plain counting and every target finds the slot bisection finds.
 TEST(TavRangeFastPaths, CountingAndFindingMatchThePlainFormsOnGrownTables) {
     std::mt19937 rng(14);
-    for (int spread : {256, 40, 3, 1}) {
-        std::uint8_t fast[TavRangeTableBytes] = {}, plain[TavRangeTableBytes] = {};
-        fast[257] = plain[257] = 1;
-        const int first = static_cast<int>(rng() % static_cast<unsigned>(257 - spread));
-        for (int n = 0; n < 3000; ++n) {
-            const int slot = first + static_cast<int>(rng() % static_cast<unsigned>(spread));
-            TavRangeCount(fast, slot);
-            TavRangeCountReference(plain, slot);
-            ASSERT_TRUE(std::equal(fast, fast + 258, plain)) << "spread " << spread << ", count " << n;
-            for (std::uint32_t target = 0; target < fast[256]; ++target)
-                ASSERT_EQ(TavRangeFind(fast, target), TavRangeFindReference(plain, target))
-                    << "spread " << spread << ", count " << n << ", target " << target;
+    for (TavRangeTables tables : AvailableTables()) {
+        for (int spread : {256, 40, 3, 1}) {
+            std::uint8_t fast[TavRangeTableBytes] = {}, plain[TavRangeTableBytes] = {};
+            fast[257] = plain[257] = 1;
+            const int first = static_cast<int>(rng() % static_cast<unsigned>(257 - spread));
+            for (int n = 0; n < 3000; ++n) {
+                const int slot = first + static_cast<int>(rng() % static_cast<unsigned>(spread));
+                TavRangeCount(tables, fast, slot);
+                TavRangeCountReference(plain, slot);
+                ASSERT_TRUE(std::equal(fast, fast + 258, plain))
+                    << "tables " << static_cast<int>(tables) << ", spread " << spread << ", count " << n;
+                for (std::uint32_t target = 0; target < fast[256]; ++target)
+                    ASSERT_EQ(TavRangeFind(tables, fast, target), TavRangeFindReference(plain, target))
+                        << "tables " << static_cast<int>(tables) << ", spread " << spread << ", count " << n
+                        << ", target " << target;
+            }
         }
     }
 }
@@ -375,6 +422,79 @@ TEST(TavRangeRoundTrip, WindowRuleAtTheBoundary) {
     }
     EXPECT_TRUE(yieldAt1799);
     EXPECT_TRUE(refillAt1800);
+}
+
+// ---- the whole decoder against its plain form --------------------------------------
+
+// Both decoders served the same windows, call by call: every result, the
+// output, the cause and offset of a failure and the model at the end match.
+void ExpectSameAsPlain(const Bytes& data, int pixelsSize, TavRangeTables tables, const std::string& what) {
+    static std::uint8_t plainWork[34000], chunk[2048];
+    static TavRangeDecoder plain{};
+    TavRangeDecoder& fast = Range();
+    TavRangeSetup(fast, workBuffer2, sizeof workBuffer2);
+    TavRangeSetup(plain, plainWork, sizeof plainWork);
+    fast.tables = tables;
+    TavRangeReset(fast);
+    TavRangeReset(plain);
+    Bytes fastPixels(static_cast<std::size_t>(pixelsSize) + 1), plainPixels(fastPixels.size());
+    const int D = static_cast<int>(data.size());
+    int served = 0;
+    for (int calls = 0; calls < 1000000; ++calls) {
+        TavRangeResult f{}, p{};
+        TavRangeDecode(fast, chunk, served, fastPixels.data(), pixelsSize, &f);
+        TavRangeDecodeReference(plain, chunk, served, plainPixels.data(), pixelsSize, &p);
+        ASSERT_EQ(f.type, p.type) << what << ", call " << calls;
+        ASSERT_EQ(f.offset, p.offset) << what << ", call " << calls;
+        ASSERT_EQ(f.length, p.length) << what << ", call " << calls;
+        ASSERT_EQ(fast.state.outputCount, plain.state.outputCount) << what << ", call " << calls;
+        ASSERT_EQ(fast.state.consumed, plain.state.consumed) << what << ", call " << calls;
+        if (f.type == TavRangeYield) continue;
+        if (f.type != TavRangeNeedData || f.offset >= D) break;
+        served = std::min(f.length, D - f.offset);
+        std::copy_n(data.begin() + f.offset, served, chunk);
+    }
+    ASSERT_EQ(fast.fault, plain.fault) << what;
+    ASSERT_EQ(fast.faultOffset, plain.faultOffset) << what;
+    ASSERT_TRUE(fastPixels == plainPixels) << what;
+    ASSERT_TRUE(std::equal(workBuffer2, workBuffer2 + TavRangeModelBytes, plainWork)) << what;
+    ASSERT_TRUE(std::equal(fast.model.order0, fast.model.order0 + 258, plain.model.order0)) << what;
+    ASSERT_EQ(fast.model.context, plain.model.context) << what;
+}
+
+// Whole objects, damaged and cut ones and bytes at random, through every set
+// of table routines: damage drives the code value past the range, where the
+// coder's states are no longer those of coded data.
+TEST(TavRangeFastPaths, DecoderMatchesItsPlainForm) {
+    std::mt19937 rng(1414);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (Kind kind : {Kind::Noise, Kind::Cartoon, Kind::Runs, Kind::FewValues, Kind::Flat}) {
+        const Bytes object = MakeObject(kind, kind == Kind::Noise ? 5000 : 20000, rng);
+        const Bytes data = TavRangeEncode(object);
+        inputs.emplace_back(KindName(kind), data);
+        for (int i = 0; i < 12; ++i) {
+            Bytes damaged = data;
+            for (int flips = 0; flips < 1 + i % 4; ++flips)
+                damaged[4 + static_cast<std::size_t>(rng() % (damaged.size() - 4))] ^=
+                    static_cast<std::uint8_t>(1 + byte(rng) % 255);
+            inputs.emplace_back(std::string(KindName(kind)) + " damaged " + std::to_string(i), damaged);
+        }
+        inputs.emplace_back(std::string(KindName(kind)) + " cut", Bytes(data.begin(), data.begin() + data.size() / 2));
+    }
+    for (int i = 0; i < 20; ++i) {
+        Bytes random(static_cast<std::size_t>(100 + byte(rng) * 30));
+        for (auto& b : random) b = static_cast<std::uint8_t>(byte(rng));
+        random[0] = random[2] = 0;  // a short run channel
+        inputs.emplace_back("random " + std::to_string(i), random);
+    }
+    for (TavRangeTables tables : AvailableTables())
+        for (const auto& [what, data] : inputs)
+            for (int pixelsSize : {30000, 700}) {
+                const std::string label = what + ", tables " + std::to_string(static_cast<int>(tables)) +
+                                          ", storage " + std::to_string(pixelsSize);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(data, pixelsSize, tables, label));
+            }
 }
 
 // ---- refusals ---------------------------------------------------------------------

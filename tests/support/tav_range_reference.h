@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tav/tav_range.h"
+
 namespace zamtest {
 
 inline std::uint32_t TavRangeDivideReference(std::uint32_t range, std::uint32_t total) { return range / total; }
@@ -29,5 +31,10 @@ inline void TavRangeCountReference(std::uint8_t* t, int slot) {
         for (int i = 0; i <= 256; ++i) t[i] >>= 1;
     t[257] = static_cast<std::uint8_t>(t[256] + 1);
 }
+
+// TavRangeDecode in its plain form, on a decoder object of its own (with its
+// own work buffer 2): every result, byte, count and cause the same.
+int TavRangeDecodeReference(TavRangeDecoder& d, const std::uint8_t* window, int windowLength, std::uint8_t* pixels,
+                            int pixelsSize, TavRangeResult* result);
 
 }  // namespace zamtest

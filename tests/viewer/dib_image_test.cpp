@@ -95,6 +95,27 @@ TEST(DibImage, BlockLayoutOfA16By16FourBitImage)
     EXPECT_EQ(image.GetPalette(), CDibImage::kHalftonePalette);
 }
 
+// Made from indices, the block is byte for byte the empty image with the
+// indices set: header, colour table, padding and the bytes past the rows
+// are written although the block is not cleared first.
+TEST(DibImage, CreatedFromIndicesIsTheEmptyImageWithThemSet)
+{
+    for (const int bitCount : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bitCount);
+        const int width = 13, height = 5;
+        std::vector<std::uint8_t> indices(width * height);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        CDibImage expected, made;
+        ASSERT_TRUE(expected.Create(width, height, bitCount));
+        expected.SetPixelIndices(indices.data());
+        ASSERT_TRUE(made.Create(width, height, bitCount, indices.data()));
+        ASSERT_EQ(made.GetBlockSize(), expected.GetBlockSize());
+        EXPECT_EQ(std::vector<std::uint8_t>(made.GetBlock(), made.GetBlock() + made.GetBlockSize()),
+                  std::vector<std::uint8_t>(expected.GetBlock(), expected.GetBlock() + expected.GetBlockSize()));
+    }
+}
+
 TEST(DibImage, ColourCountsByBitCount)
 {
     struct Case {

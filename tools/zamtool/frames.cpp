@@ -41,7 +41,8 @@ int ZamtoolExportFrames(const std::string& file, const std::string& outputDirect
     for (std::size_t i = 0; i < frames.size(); ++i)
         pictures.push_back(ZamtoolPicture{FramesStem(static_cast<int>(i)), animation.Width(),
                                           animation.Height(), animation.BitsPerPixel(),
-                                          frames[i], palette, std::move(decoded[i])});
+                                          {frames[i].begin(), frames[i].end()}, palette,
+                                          std::move(decoded[i])});
     if (!ZamtoolWritePictures(outputDirectory, format, pictures, force))
         return 1;
 

@@ -34,6 +34,8 @@ int ZamtoolInfo(const ZamtoolCommandLine& commandLine)
         options.verbose = commandLine.verbose;
         // The object records of a TAV stream stay readable for --json.
         options.settings.keepDecoder = commandLine.json;
+        // Frames are counted, not shown: none is kept.
+        options.settings.frameSink = [](int, const std::uint8_t*) { return true; };
         if (!ZamtoolOpen(animation, file, options)) {
             ZamtoolReportOpenFailure(file, animation);
             status = 1;
