@@ -28,7 +28,8 @@ struct TavColumnTable {
     bool straight = false;  // source column = first + i
     int first = 0;
     int srcRowBytes = 0;
-    // Padded with the last column up to a whole block of 64.
+    // Padded with the last column up to a whole block of 64; not filled
+    // when straight.
     std::int16_t column[TavBlitMaxSide];
     // Shuffle: per block of 16 columns its least column, or -1 when the
     // block is gathered column by column; whether the columns span 32
