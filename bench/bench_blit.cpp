@@ -3,7 +3,9 @@
 // transparency (about a quarter of its pixels equal the key); scaled 1:1, 2x
 // (n = 128 fills the frame) and 0.5x (n = 256 fills a quarter); turned by
 // 30 degrees and by a quarter turn about its centre, with the whole frame as
-// the clip (the memcpy anchor copies the object's n rows).
+// the clip (the memcpy anchor copies the object's n rows). The "-shuffle"
+// cases hold the scaled rows' gathers to SSSE3, what CPUs without AVX-512
+// VBMI run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -65,17 +67,19 @@ struct BenchScene {
     }
 };
 
-void BenchOurs(benchmark::State& state, int side, int mode, int inverse, int angle) {
+// gather: the widest vector code of the row gathers (2: the CPU's best).
+void BenchOurs(benchmark::State& state, int side, int mode, int inverse, int angle, int gather) {
     BenchScene s(side, mode, inverse, angle);
     for (auto _ : state) {
-        TavBlit8(s.pixels.data(), s.frame.data(), kFrame, kFrame, &s.placement, &s.object, &s.clip, 8);
+        TavBlit8Gathering(gather, s.pixels.data(), s.frame.data(), kFrame, kFrame, &s.placement, &s.object,
+                          &s.clip);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * s.outSide * s.outSide);
 }
 
 // memcpy of the rows the blit writes, from a source of the same size.
-void BenchMemcpy(benchmark::State& state, int side, int mode, int inverse, int angle) {
+void BenchMemcpy(benchmark::State& state, int side, int mode, int inverse, int angle, int /*gather*/) {
     BenchScene s(side, mode, inverse, angle);
     const Bytes source(static_cast<std::size_t>(s.outSide) * s.outSide, 0x33);
     for (auto _ : state) {
@@ -87,10 +91,10 @@ void BenchMemcpy(benchmark::State& state, int side, int mode, int inverse, int a
     state.SetBytesProcessed(state.iterations() * s.outSide * s.outSide);
 }
 
-void Register(const std::string& name, int side, int mode, int inverse, int angle = 0) {
+void Register(const std::string& name, int side, int mode, int inverse, int angle = 0, int gather = 2) {
     const std::string base = "blit/" + name + "/" + std::to_string(side) + "/";
-    benchmark::RegisterBenchmark((base + "ours").c_str(), BenchOurs, side, mode, inverse, angle);
-    benchmark::RegisterBenchmark((base + "memcpy").c_str(), BenchMemcpy, side, mode, inverse, angle);
+    benchmark::RegisterBenchmark((base + "ours").c_str(), BenchOurs, side, mode, inverse, angle, gather);
+    benchmark::RegisterBenchmark((base + "memcpy").c_str(), BenchMemcpy, side, mode, inverse, angle, gather);
 }
 
 }  // namespace
@@ -104,6 +108,9 @@ int main(int argc, char** argv) {
     Register("scaled-2x", 128, TavPlaceCopy, 128);
     Register("scaled-half", 256, TavPlaceCopy, 512);
     Register("scaled-2x-keyed", 128, TavPlaceKeyed, 128);
+    Register("scaled-half-keyed", 256, TavPlaceKeyed, 512);
+    Register("scaled-2x-shuffle", 128, TavPlaceCopy, 128, 0, 1);
+    Register("scaled-half-shuffle", 256, TavPlaceCopy, 512, 0, 1);
     Register("rotated-30", 32, TavPlaceCopy, 0, 21);  // 21/256 of a turn: 29.5 degrees
     Register("rotated-90", 128, TavPlaceCopy, 0, 64);
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,7 @@
 // The depth-8 blits against their pixel-by-pixel members: the input gives a
-// frame and object size, a placement (scales, mirror, flip, key, clip) and the
-// object's pixels; both forms draw over the same frame, which must come out
-// equal byte for byte.
+// frame and object size, a placement (scales, mirror, flip, key, clip), the
+// vector level of the row gathers and the object's pixels; both forms draw
+// over the same frame, which must come out equal byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +14,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size <= 16) return 0;
-    const int W = 1 + data[0], H = 1 + data[1], w = 1 + data[2], h = 1 + (data[3] & 63);
+    // Frames up to 511 wide: wider than the column table.
+    const int W = 1 + data[0] + ((data[9] & 2) ? 255 : 0), H = 1 + data[1], w = 1 + data[2],
+              h = 1 + (data[3] & 63);
+    const int gather = (data[9] >> 2) % 3;
     TavPlacement p{};
     p.x = static_cast<std::int8_t>(data[4]) * 2;
     p.y = static_cast<std::int8_t>(data[5]) * 2;
@@ -36,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (TavPlaceGeometry(W, H, &p, &clip, nullptr, &o) != 0) return 0;
     std::vector<std::uint8_t> fast(static_cast<std::size_t>(W) * H, data[15]);
     std::vector<std::uint8_t> plain(fast);
-    TavBlit8(pixels.data(), fast.data(), W, H, &p, &o, &clip, 8);
+    TavBlit8Gathering(gather, pixels.data(), fast.data(), W, H, &p, &o, &clip);
     TavBlit8Reference(pixels.data(), plain.data(), W, H, &p, &o, &clip);
     if (std::memcmp(fast.data(), plain.data(), fast.size()) != 0) __builtin_trap();
     return 0;

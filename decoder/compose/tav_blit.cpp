@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "compose/tav_blit_gather.h"
 #include "compose/tav_blit_members.h"
 #include "compose/tav_geometry.h"
 #include "compose/tav_placement.h"
@@ -49,7 +50,7 @@ bool TavBlitPrepare(const std::uint8_t* pixels, std::uint8_t* destination, int W
 
     *args = TavBlitArgs{pixels, destination, W * depth / 8, srcRowBytes, left, top, right, bottom,
                         p.x, p.y, w, h, fx, fy, TavCosQ14[p.angle], TavSinQ14[p.angle],
-                        object->keyColour, depth};
+                        object->keyColour, depth, TavGatherBest()};
     return true;
 }
 
@@ -119,9 +120,10 @@ namespace {
 std::int32_t TavBlit8With(const TavBlitMembers& opaque, const TavBlitMembers& keyed,
                           const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
                           std::int32_t H, const TavPlacement* placement, const TavObject* object,
-                          const TavRect* clip) {
+                          const TavRect* clip, int gather = TavGatherPermute) {
     TavBlitArgs args;
     if (TavBlitPrepare(pixels, destination, W, H, placement, object, clip, 8, &args)) {
+        args.gather = std::min(args.gather, gather);
         const TavBlitMembers& family = placement->mode == TavPlaceKeyed ? keyed : opaque;
         family[static_cast<std::size_t>(TavBlitOptions(*placement))](args);
     }
@@ -142,4 +144,11 @@ std::int32_t TavBlit8Reference(const std::uint8_t* pixels, std::uint8_t* destina
                                const TavObject* object, const TavRect* clip) {
     return TavBlit8With(tavBlit8ReferenceMembers, tavBlit8KeyReferenceMembers, pixels, destination,
                         W, H, placement, object, clip);
+}
+
+std::int32_t TavBlit8Gathering(std::int32_t gather, const std::uint8_t* pixels, std::uint8_t* destination,
+                               std::int32_t W, std::int32_t H, const TavPlacement* placement,
+                               const TavObject* object, const TavRect* clip) {
+    return TavBlit8With(tavBlit8Members, tavBlit8KeyMembers, pixels, destination, W, H, placement, object,
+                        clip, gather);
 }

@@ -59,3 +59,9 @@ std::int32_t TavBlit4KeyReference(const std::uint8_t* pixels, std::uint8_t* dest
 std::int32_t TavBlit8Reference(const std::uint8_t* pixels, std::uint8_t* destination, std::int32_t W,
                                std::int32_t H, const TavPlacement* placement,
                                const TavObject* object, const TavRect* clip);
+// TavBlit8 with its row gathers held to vector code no wider than `gather`
+// (0 plain loops, 1 SSSE3 shuffles, 2 AVX-512 VBMI permutes; the CPU's own
+// best where it has less): for the tests that race each against the reference.
+std::int32_t TavBlit8Gathering(std::int32_t gather, const std::uint8_t* pixels, std::uint8_t* destination,
+                               std::int32_t W, std::int32_t H, const TavPlacement* placement,
+                               const TavObject* object, const TavRect* clip);

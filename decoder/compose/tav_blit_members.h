@@ -24,6 +24,7 @@ struct TavBlitArgs {
     std::int32_t C, S;    // Q14 cosine and sine of the angle
     std::int32_t keyColour;
     std::int32_t depth;
+    std::int32_t gather;  // the widest vector code the row gathers may use
 };
 
 using TavBlitMember = void (*)(const TavBlitArgs& args);

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "compose/tav_blit_gather.h"
 #include "compose/tav_blit_members.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,32 +50,6 @@ void TavBlitPut(std::uint8_t* row, int X, unsigned value, unsigned key) {
         if (value == key) return;
     }
     TavBlitWrite<D>(row, X, value);
-}
-
-// A keyed run of depth-8 pixels, eight at a time: the bytes that differ from
-// the key are found without a branch per pixel.
-void TavBlit8KeyRun(const std::uint8_t* run, std::uint8_t* out, int count, unsigned key) {
-    if (key > 255) {
-        std::memcpy(out, run, static_cast<std::size_t>(count));
-        return;
-    }
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t keys = 0x0101010101010101ull * key;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t s8, d8;
-        std::memcpy(&s8, run + i, 8);
-        std::memcpy(&d8, out + i, 8);
-        const std::uint64_t diff = s8 ^ keys;
-        // 0x80 in every byte that differs from the key, then 0xFF.
-        const std::uint64_t high = (((diff & low7) + low7) | diff) & ~low7;
-        const std::uint64_t take = high | (high - (high >> 7));
-        d8 = (d8 & ~take) | (s8 & take);
-        std::memcpy(out + i, &d8, 8);
-    }
-    for (; i < count; ++i) {
-        if (run[i] != key) out[i] = run[i];
-    }
 }
 
 // floor(n / d) for d > 0.
@@ -275,118 +250,26 @@ void TavBlitRotated(const TavBlitArgs& a) {
     }
 }
 
-// Depth 8, neither rotated nor keyed-plain: every row reads the same source
-// columns, so they are worked out once. Destination rows that read the same
-// source row as the row before reuse its samples; 1:1 rows are straight
-// copies; other rows are gathered sixteen columns at a time with a byte
-// shuffle where the CPU has one and the sixteen lie within sixteen bytes.
-struct TavColumnTable {
-    int count = 0;
-    bool straight = false;  // source column = first + i
-    int first = 0;
-    std::int16_t column[TavBlitMaxSide];
-    // Per block of 16 columns: its least column, or -1 when the block is
-    // gathered one column at a time; whether its columns span 32 bytes
-    // rather than 16 (then two loads, each with its shuffle, 0x80 for the
-    // columns of the other load).
-    std::int16_t base[TavBlitMaxSide / 16];
-    bool wide[TavBlitMaxSide / 16];
-    alignas(16) std::uint8_t shuffle[TavBlitMaxSide];
-    alignas(16) std::uint8_t shuffleHigh[TavBlitMaxSide];
-};
-
-template <bool Scale, bool MirH>
-void TavMakeColumns(const TavBlitArgs& a, TavColumnTable& t) {
-    const int fx = Scale ? a.fx : 256;
-    t.count = a.right - a.left + 1;
-    for (int i = 0, acc = (a.left - a.x) * fx; i < t.count; ++i, acc += fx) {
-        const int u = acc >> 8;
-        t.column[i] = static_cast<std::int16_t>(MirH ? a.w - 1 - u : u);
-    }
-    t.first = t.column[0];
-    t.straight = !MirH && fx == 256;
-    for (int b = 0; b * 16 < t.count; ++b) {
-        const int n = t.count - b * 16 < 16 ? t.count - b * 16 : 16;
-        int low = t.column[b * 16], high = low;
-        for (int i = 1; i < n; ++i) {
-            low = t.column[b * 16 + i] < low ? t.column[b * 16 + i] : low;
-            high = t.column[b * 16 + i] > high ? t.column[b * 16 + i] : high;
-        }
-        // The bytes read from the least column must stay inside the row.
-        const bool wide = high - low >= 16;
-        const bool shuffled = n == 16 && high - low < 32 && low + (wide ? 32 : 16) <= a.srcRowBytes;
-        t.base[b] = static_cast<std::int16_t>(shuffled ? low : -1);
-        t.wide[b] = wide;
-        for (int i = 0; i < 16; ++i) {
-            const int k = shuffled ? t.column[b * 16 + i] - low : 0;
-            t.shuffle[b * 16 + i] = static_cast<std::uint8_t>(k < 16 ? k : 0x80);
-            t.shuffleHigh[b * 16 + i] = static_cast<std::uint8_t>(k < 16 ? 0x80 : k - 16);
-        }
-    }
-}
-
-void TavGatherPlain(const std::uint8_t* src, const TavColumnTable& t, int from, int to, std::uint8_t* out) {
-    for (int i = from; i < to; ++i) out[i] = src[t.column[i]];
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("ssse3"))) void TavGatherShuffled(const std::uint8_t* src, const TavColumnTable& t,
-                                                        std::uint8_t* out) {
-    for (int b = 0; b * 16 < t.count; ++b) {
-        if (t.base[b] < 0) {
-            TavGatherPlain(src, t, b * 16, b * 16 + 16 < t.count ? b * 16 + 16 : t.count, out);
-            continue;
-        }
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + t.base[b]));
-        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(t.shuffle + b * 16));
-        __m128i samples = _mm_shuffle_epi8(bytes, order);
-        if (t.wide[b]) {
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + t.base[b] + 16));
-            const __m128i orderHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(t.shuffleHigh + b * 16));
-            samples = _mm_or_si128(samples, _mm_shuffle_epi8(high, orderHigh));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b * 16), samples);
-    }
-}
-bool TavHasShuffle() { return __builtin_cpu_supports("ssse3"); }
-#else
-void TavGatherShuffled(const std::uint8_t* src, const TavColumnTable& t, std::uint8_t* out) {
-    TavGatherPlain(src, t, 0, t.count, out);
-}
-bool TavHasShuffle() { return false; }
-#endif
-
+// Depth 8, unrotated, scaled or mirrored: every row reads the same source
+// columns, worked out once; each source row is gathered once for all the
+// destination rows that read it. Clips wider than the table go in parts.
 template <bool Key, bool Scale, bool MirH, bool FlipV>
 void TavBlit8Columns(const TavBlitArgs& a) {
-    TavColumnTable t;
-    TavMakeColumns<Scale, MirH>(a, t);
-    const bool shuffle = !t.straight && TavHasShuffle();
-    const unsigned key = static_cast<unsigned>(a.keyColour);
-    const int fy = Scale ? a.fy : 256;
-    alignas(16) std::uint8_t samples[TavBlitMaxSide + 16];
-    const std::uint8_t* row = nullptr;
-    int lastV = -1;
-    for (int Y = a.top, accV = (a.top - a.y) * fy; Y <= a.bottom; ++Y, accV += fy) {
-        int v = accV >> 8;
-        if constexpr (FlipV) v = a.h - 1 - v;
-        std::uint8_t* dst = a.destination + Y * a.rowBytes + a.left;
-        if (v != lastV) {
-            const std::uint8_t* src = a.pixels + v * a.srcRowBytes;
-            if (t.straight) {
-                row = src + t.first;
-            } else {
-                if (shuffle) TavGatherShuffled(src, t, samples);
-                else TavGatherPlain(src, t, 0, t.count, samples);
-                row = samples;
-            }
-            lastV = v;
+    if (a.right - a.left >= TavBlitMaxSide) {
+        TavBlitArgs part = a;
+        for (part.left = a.left; part.left <= a.right; part.left += TavBlitMaxSide) {
+            part.right = std::min(a.right, part.left + TavBlitMaxSide - 1);
+            TavBlit8Columns<Key, Scale, MirH, FlipV>(part);
         }
-        if constexpr (Key) {
-            TavBlit8KeyRun(row, dst, t.count, key);
-        } else {
-            std::memcpy(dst, row, static_cast<std::size_t>(t.count));
-        }
+        return;
     }
+    TavColumnTable t;
+    TavMakeColumns(a, Scale ? a.fx : 256, MirH, a.gather, t);
+    const unsigned key = Key ? static_cast<unsigned>(a.keyColour) : TavGatherOpaque;
+    const int fy = Scale ? a.fy : 256;
+    TavGatherBlit(t, TavGatherRowSteps{a.pixels, a.srcRowBytes, a.h, FlipV, (a.top - a.y) * fy, fy,
+                                       a.bottom - a.top + 1, a.destination + a.top * a.rowBytes + a.left,
+                                       a.rowBytes, key});
 }
 
 // Unrotated: the clip holds only pixels that map inside the object.

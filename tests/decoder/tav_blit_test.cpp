@@ -330,36 +330,45 @@ TEST(TavBlit, UnusableInputDrawsNothing) {
 namespace zamtest {
 namespace {
 
-// The depth-8 members' faster rows (column tables, reused rows, shuffled
-// gathers, straight 1:1 copies) against their pixel-by-pixel forms, on
-// frames and objects up to the largest sizes, where gathers run sixteen
-// columns at a time.
+// The depth-8 members' faster rows (column tables, rows gathered once for
+// every row that reads the same source row, straight 1:1 copies) against
+// their pixel-by-pixel forms, with the gathers held to each vector level
+// (plain loops, shuffles, permutes), on frames and objects up to the largest
+// sizes and frames wider than the column table.
 TEST(TavBlit, Depth8RowsEqualThePixelByPixelMembers) {
     std::mt19937 rng(300);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int trial = 0; trial < 3000; ++trial) {
-        const int W = pick(1, 256), H = pick(1, 256), w = pick(1, 256), h = pick(1, 64);
+        const bool wide = pick(0, 9) == 0;
+        const int W = wide ? pick(257, 700) : pick(1, 256), H = wide ? pick(1, 16) : pick(1, 256);
+        const int w = pick(1, 256), h = pick(1, 64);
         Bytes pixels(static_cast<std::size_t>(w * h));
         for (auto& b : pixels) b = static_cast<std::uint8_t>(pick(0, 3) == 0 ? 7 : pick(0, 255));
         const TavObject o = MakeObject(w, h, 8, pixels, pick(0, 9) == 0 ? 300 : 7);
         const int options = pick(0, 7);  // not rotated
         TavPlacement p = RandomPlacement(rng, options, W, H, w, h, pick(0, 1) ? 2 : 0);
         if ((options & 4) && pick(0, 2) == 0) {
-            // The common factors: 1:1, 2x, 0.5x, 3x.
-            static const int kScales[] = {256, 128, 512, 85};
-            p.scaleModeX = p.scaleModeY = 2;
-            p.scaleX = static_cast<std::uint8_t>(kScales[pick(0, 3)] & 0xFF);
-            p.scaleY = p.scaleX;
-            if (p.scaleX == 0) p.scaleModeX = p.scaleModeY = 1, p.scaleX = p.scaleY = pick(0, 1) ? 128 : 0;
+            // The common factors: 1:1, 2x, 0.5x, 3x, 0.25x.
+            static const int kScales[] = {256, 128, 512, 85, 1024};
+            const int inverse = kScales[pick(0, 4)];
+            p.scaleModeX = p.scaleModeY = inverse > 256 ? 1 : 2;
+            p.scaleX = p.scaleY = static_cast<std::uint8_t>(inverse > 256 ? 65536 / inverse : inverse & 0xFF);
+            if (inverse == 256) p.scaleModeX = p.scaleModeY = 1, p.scaleX = p.scaleY = 0;
         }
         TavRect clip{};
         if (TavPlaceGeometry(W, H, &p, &clip, nullptr, &o) != 0) continue;
-        Bytes fast(static_cast<std::size_t>(W * H));
-        for (auto& b : fast) b = static_cast<std::uint8_t>(pick(0, 255));
-        Bytes plain = fast;
-        TavBlit8(pixels.data(), fast.data(), W, H, &p, &o, &clip, 8);
+        Bytes frame(static_cast<std::size_t>(W * H));
+        for (auto& b : frame) b = static_cast<std::uint8_t>(pick(0, 255));
+        Bytes plain = frame;
         TavBlit8Reference(pixels.data(), plain.data(), W, H, &p, &o, &clip);
-        ASSERT_EQ(fast, plain) << "trial " << trial << " options " << options << " mode " << p.mode;
+        for (int gather = 0; gather <= 2; ++gather) {
+            Bytes fast = frame;
+            TavBlit8Gathering(gather, pixels.data(), fast.data(), W, H, &p, &o, &clip);
+            ASSERT_EQ(fast, plain) << "trial " << trial << " gather " << gather << " options " << options
+                                   << " mode " << p.mode << " frame " << W << "x" << H << " object " << w
+                                   << "x" << h << " scales " << int(p.scaleModeX) << "/" << int(p.scaleX)
+                                   << " " << int(p.scaleModeY) << "/" << int(p.scaleY);
+        }
     }
 }
 
