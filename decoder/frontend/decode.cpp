@@ -78,6 +78,9 @@ zam_decoder& DecodeDefaultDecoder() {
 
 extern "C" {
 
+// The caller's storage is promised aligned to max_align_t, and no more.
+static_assert(alignof(zam_decoder) <= alignof(std::max_align_t));
+
 size_t zam_decoder_size(void) { return sizeof(zam_decoder); }
 
 zam_decoder* zam_decoder_init(void* storage, size_t size) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int TavRangeTableBytes = 260;  // c[0..256], the total c[257], 2 spare
@@ -53,7 +54,9 @@ enum : int {
 
 struct TavRangeModel {
     std::uint8_t* contexts;  // 128 order-1 tables in work buffer 2; null when unavailable
-    alignas(64) std::uint8_t order0[TavRangeTableBytes];
+    // Not aligned past max_align_t: callers place the decoder object, and
+    // they promise no more than that.
+    alignas(std::max_align_t) std::uint8_t order0[TavRangeTableBytes];
     int mode;
     int context;  // previous byte >> 1
 };
