@@ -153,9 +153,10 @@ xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 shot export-dialog > /dev/null
 # The format first (Animated GIF), Tab to the zoom, Tab to the name, Return exports.
 xdotool key Tab
-xdotool type 2
+# Typed slowly: a loaded X server drops keys typed at xdotool's default pace.
+xdotool type --delay 40 2
 xdotool key Tab
-xdotool type "$out/exported.gif"
+xdotool type --delay 40 "$out/exported.gif"
 shot export-filled > /dev/null
 xdotool key Return
 timeout 10 bash -c "until [ -s '$out/exported.gif' ]; do sleep 0.1; done" ||
