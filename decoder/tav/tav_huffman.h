@@ -123,9 +123,10 @@ constexpr std::uint32_t TavNextReversed(std::uint32_t reversed, int len) {
 
 // Builds the table of count code lengths (0 to 15; higher bits are not
 // looked at) into table (capacity entries). tableBits gives the main table's
-// widest index and returns the one built: literal/length and distance codes
-// whose longest code is shorter get a main table of that many bits, which
-// small blocks fill much sooner.
+// widest index and returns the one built: literal/length codes whose longest
+// code is shorter get a main table of that many bits, which small blocks fill
+// much sooner. Distance tables keep their width, which the fast loop then
+// knows without a register.
 // 0: built; -2: over-subscribed, or incomplete other than a distance code of
 // a single one-bit code or of no code at all (those two decode as zlib does:
 // the unused bits find TavKindNone); -3: the table would pass its capacity.
@@ -144,7 +145,7 @@ constexpr int TavBuildCode(const std::uint8_t* lengths, int count, TavCodeKind k
     for (int len = 0; len < 16; ++len)
         counts[len] = counts4[0][len] + counts4[1][len] + counts4[2][len] + counts4[3][len];
     const int codes = count - counts[0];
-    if (kind != TavCodeKind::CodeLength && codes > 0) {
+    if (kind == TavCodeKind::LitLen && codes > 0) {
         int longest = 15;
         while (counts[longest] == 0) --longest;
         if (longest < tableBits) tableBits = longest;

@@ -106,8 +106,18 @@ inline std::uint8_t* TavCopyMatch(std::uint8_t* out, std::uint32_t length, std::
         } while (o < end);
         return o;
     }
-    while (out < end) *out++ = *src++;
-    return out;
+    // A pattern of 2 to 7 bytes: its first word byte by byte, then words
+    // loaded a whole number of patterns back, 8 bytes or more.
+    static constexpr std::uint8_t span[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    for (int i = 0; i < 8; ++i) out[i] = src[i];
+    const std::uint8_t* from = out + 8 - span[distance];
+    std::uint8_t* o = out + 8;
+    while (o < end) {
+        TavCopyWord(o, from);
+        o += 8;
+        from += 8;
+    }
+    return o;
 }
 
 // A back-reference in the ring, exactly (bytes past it are history still in
@@ -128,9 +138,23 @@ inline void TavCopyRing(std::uint8_t* out, const std::uint8_t* src, std::uint32_
     }
 }
 
-template <bool Ring>
+// The low n bits of v (n below 64): one bzhi where the caller knows the
+// processor has it, which also reads n from the low byte of a wider word.
+template <bool Bmi2>
+[[gnu::always_inline]] inline std::uint64_t TavLowBits(std::uint64_t v, std::uint64_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (Bmi2) {
+        std::uint64_t r;
+        asm("bzhi %2, %1, %0" : "=r"(r) : "rm"(v), "r"(n));
+        return r;
+    }
+#endif
+    return v & TavMask(static_cast<unsigned>(n & 0xff));
+}
+
+template <bool Ring, bool Bmi2>
 [[gnu::always_inline]] inline void TavFastLoop(TavInflater& s, std::uint32_t target) {
-    if (s.inEnd - s.in < TavFastInput) return;
+    if (s.inEnd - s.in < TavFastInput || s.distBits != TavDistTableBits) return;
     std::uint8_t* const base = s.out;
     std::uint8_t* out;
     std::uint8_t* outEnd;    // the loop runs while out is below it
@@ -165,7 +189,9 @@ template <bool Ring>
     // One pointer for both tables: the distance table lies TavDistTableOffset
     // entries after the literal one.
     const std::uint32_t* const lit = s.litTable;
-    const std::uint64_t litMask = TavMask(s.litBits), distMask = TavMask(s.distBits);
+    const std::uint64_t litMask = TavMask(s.litBits);
+    constexpr unsigned distBits = TavDistTableBits;
+    constexpr std::uint64_t distMask = TavMask(distBits);
 
     // Shifts by an entry's counts, which are below 64.
     const auto refill = [&] {
@@ -180,9 +206,10 @@ template <bool Ring>
         count -= entry;
     };
     // A length or distance: the entry's base and its extra bits.
+    // Its code bits, bits 8-11, are the low six bits of entry >> 8 (the
+    // kind above them is 0).
     const auto valueOf = [](std::uint32_t entry, std::uint64_t from) {
-        return TavEntryValue(entry) + static_cast<std::uint32_t>((from & TavMask(TavEntryBits(entry))) >>
-                                                                  ((entry >> 8) & 15));
+        return TavEntryValue(entry) + static_cast<std::uint32_t>(TavLowBits<Bmi2>(from, entry) >> ((entry >> 8) & 63));
     };
     // The entry under a subtable link, its bits counted from the code's start.
     const auto follow = [&](std::uint32_t link, unsigned tableBits) {
@@ -216,8 +243,8 @@ template <bool Ring>
             std::uint32_t d = lit[TavDistTableOffset + (rest & distMask)];
             if (d & TavEntryExceptionalFlag) {
                 if (TavEntryKind(d) != TavKindSub) break;
-                d = lit[TavDistTableOffset + TavEntryValue(d) + ((rest >> s.distBits) & TavMask(TavEntryCodeBits(d)))] +
-                    (s.distBits << 8 | s.distBits);
+                d = lit[TavDistTableOffset + TavEntryValue(d) + ((rest >> distBits) & TavMask(TavEntryCodeBits(d)))] +
+                    (distBits << 8 | distBits);
                 if (d & TavEntryExceptionalFlag) break;
             }
             const std::uint32_t distance = valueOf(d, rest);
@@ -238,6 +265,9 @@ template <bool Ring>
             }
             bits = rest >> (d & 63);
             count -= e + d;
+            // Taken here, so that the entries need no register during the
+            // copy (which the next one, looked up now, does).
+            asm("" : "+r"(count));
             e = lit[bits & litMask];
             if constexpr (Ring)
                 TavCopyRing(out, src, length, distance);
@@ -273,9 +303,9 @@ template <bool Ring>
 // each, which a loop of shifts and masks feels.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TAV_INFLATE_BMI2 1
-[[gnu::target("bmi2")]] void TavFastLoopBmi2(TavInflater& s, std::uint32_t end) { TavFastLoop<false>(s, end); }
+[[gnu::target("bmi2")]] void TavFastLoopBmi2(TavInflater& s, std::uint32_t end) { TavFastLoop<false, true>(s, end); }
 [[gnu::target("bmi2")]] void TavFastLoopRingBmi2(TavInflater& s, std::uint32_t target) {
-    TavFastLoop<true>(s, target);
+    TavFastLoop<true, true>(s, target);
 }
 #endif
 
@@ -285,12 +315,12 @@ void TavInflateFast(TavInflater& s, std::uint32_t end) {
 #ifdef TAV_INFLATE_BMI2
     if (__builtin_cpu_supports("bmi2")) return TavFastLoopBmi2(s, end);
 #endif
-    TavFastLoop<false>(s, end);
+    TavFastLoop<false, false>(s, end);
 }
 
 void TavInflateFastRing(TavInflater& s, std::uint32_t target) {
 #ifdef TAV_INFLATE_BMI2
     if (__builtin_cpu_supports("bmi2")) return TavFastLoopRingBmi2(s, target);
 #endif
-    TavFastLoop<true>(s, target);
+    TavFastLoop<true, false>(s, target);
 }
