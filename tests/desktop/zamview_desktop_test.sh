@@ -149,7 +149,14 @@ step "File > Export Animation... (Ctrl+E) writes greys.zam as a GIF at zoom 2"
 xdotool key --window "$main" ctrl+e
 dialog=$(window_named '^Export Animation$')
 [ -n "$dialog" ] || { shot no-export-dialog > /dev/null; fail "no export dialog"; }
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+# The keys below go to the focused window: wait until it is the dialog.
+has_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  xdotool windowactivate "$1" 2>/dev/null || true
+  return 1
+}
+eventually has_focus "$dialog" || { shot export-unfocused > /dev/null; fail "the export dialog never took the focus"; }
+sleep 0.3
 shot export-dialog > /dev/null
 # The format first (Animated GIF), Tab to the zoom, Tab to the name, Return exports.
 xdotool key Tab
