@@ -4,10 +4,18 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "frontend/decode.h"
 
 namespace zamtest {
+
+std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> b(n);
+    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+    return b;
+}
 
 DecodedFile DecodeWhole(const std::vector<std::uint8_t>& file) {
     static std::uint8_t work1[65536], work2[34000], frame[65536];

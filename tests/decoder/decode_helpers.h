@@ -36,6 +36,9 @@ std::vector<std::filesystem::path> AllSampleFiles();
 V1Entry DefinitionOf(V1Picture picture);
 V1Entry ReferenceOf(std::vector<V1Update> updates = {}, bool updateFlag = true);
 
+// n bytes from a seeded generator: incompressible data, the same on every run.
+std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed);
+
 // A frame as rows of '#' and '.', for readable failure messages.
 std::string FrameArt(const std::vector<std::uint8_t>& frame, int widthBytes);
 

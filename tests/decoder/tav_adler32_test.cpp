@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "tav/tav_adler32.h"
+#include "decode_helpers.h"
 #include "tav_adler32_reference.h"
 
 namespace zamtest {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes AdlerRandom(std::size_t n, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
-    return b;
-}
 
 const char* const kAdlerForms[] = {"portable", "sse2", "avx2", "avx512bw", "avx512vnni"};
 
@@ -35,7 +29,7 @@ const TavAdler32Variant* AdlerFind(const std::string& name) {
 }
 
 TEST(TavAdler32Reference, AgreesWithZlib) {
-    const Bytes data = AdlerRandom(20000, 1);
+    const Bytes data = RandomBytes(20000, 1);
     for (const std::size_t n : {0u, 1u, 5552u, 5553u, 20000u})
         EXPECT_EQ(TavAdler32Reference(1, data.data(), n), adler32(1, data.data(), static_cast<uInt>(n))) << n;
     const Bytes wiki = {'W', 'i', 'k', 'i', 'p', 'e', 'd', 'i', 'a'};
@@ -53,7 +47,7 @@ TEST(TavAdler32Dispatch, RunsAnAvailableFormAndThePortableOneIsThere) {
                                [&](const char* name) { return std::string(name) == v.name; }),
                   std::end(kAdlerForms))
             << v.name;
-    const Bytes data = AdlerRandom(70000, 2);
+    const Bytes data = RandomBytes(70000, 2);
     EXPECT_EQ(TavAdler32(1, data.data(), data.size()), TavAdler32Reference(1, data.data(), data.size()));
 }
 
@@ -81,7 +75,7 @@ TEST_P(TavAdler32Form, EveryLengthMatchesThePlainForm) {
         std::uint32_t start;
     };
     const Case cases[] = {
-        {"random from 1", AdlerRandom(kMax, 3), 1},
+        {"random from 1", RandomBytes(kMax, 3), 1},
         {"0xFF from 1", Bytes(kMax, 0xFF), 1},
         {"0xFF from the largest reduced", Bytes(kMax, 0xFF), 0xFFF0FFF0u},
         {"0xFF from the largest unreduced", Bytes(kMax, 0xFF), 0xFFFFFFFFu},
@@ -103,7 +97,7 @@ TEST_P(TavAdler32Form, EveryLengthMatchesThePlainForm) {
 // Starts off every vector alignment, each copied into a buffer of exactly its
 // length so that the sanitizers see any read past it.
 TEST_P(TavAdler32Form, MisalignedStartsMatchThePlainForm) {
-    const Bytes data = AdlerRandom(12000, 4);
+    const Bytes data = RandomBytes(12000, 4);
     const Bytes ones(12000, 0xFF);
     for (const Bytes* source : {&data, &ones})
         for (std::size_t offset = 1; offset < 64; ++offset)
@@ -118,7 +112,7 @@ TEST_P(TavAdler32Form, MisalignedStartsMatchThePlainForm) {
 }
 
 TEST_P(TavAdler32Form, ChainedCallsEqualOneCall) {
-    const Bytes data = AdlerRandom(40000, 5);
+    const Bytes data = RandomBytes(40000, 5);
     const std::uint32_t whole = TavAdler32Reference(1, data.data(), data.size());
     for (const std::size_t piece : {1u, 7u, 64u, 1000u, 5552u, 5553u, 16384u}) {
         std::uint32_t adler = 1;

@@ -11,6 +11,7 @@
 
 #include <zamdecoder/zamdecoder.h>
 
+#include "decode_helpers.h"
 #include "tav/tav_inflate.h"
 #include "tav_deflate_writer.h"
 #include "tav_inflate_lockstep.h"
@@ -19,13 +20,6 @@ namespace zamtest {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
-    return b;
-}
 
 // An 8-bit picture of flat shapes with outlines and a little noise, the
 // kind of thing object images are.
