@@ -158,19 +158,19 @@ has_focus() {
 eventually has_focus "$dialog" || { shot export-unfocused > /dev/null; fail "the export dialog never took the focus"; }
 sleep 0.3
 shot export-dialog > /dev/null
-# The format first (Animated GIF), Tab to the zoom, Tab to the name, Return exports.
+# The format first (Animated GIF), Tab to the zoom, Return exports under the
+# name proposed: greys.gif beside greys.zam. (A typed path loses keys to the
+# name field's completer popping up under load.)
 xdotool key Tab
 # Typed slowly: a loaded X server drops keys typed at xdotool's default pace.
 xdotool type --delay 40 2
-xdotool key Tab
-xdotool type --delay 40 "$out/exported.gif"
 shot export-filled > /dev/null
 xdotool key Return
-timeout 10 bash -c "until [ -s '$out/exported.gif' ]; do sleep 0.1; done" ||
-  { shot no-export > /dev/null; fail "nothing written to exported.gif"; }
+timeout 10 bash -c "until [ -s '$out/greys.gif' ]; do sleep 0.1; done" ||
+  { shot no-export > /dev/null; fail "nothing written to greys.gif"; }
 sleep 0.3
-/usr/bin/python3 "$here/compare_export.py" "$out/exported.gif" 2 "$out/frames-greys"/frame-*.png ||
-  fail "exported.gif does not play as zamtool's frames of greys.zam"
+/usr/bin/python3 "$here/compare_export.py" "$out/greys.gif" 2 "$out/frames-greys"/frame-*.png ||
+  fail "greys.gif does not play as zamtool's frames of greys.zam"
 [ -z "$(ls -A "$out" | grep '^\.' || true)" ] || fail "a temporary file was left: $(ls -A "$out" | grep '^\.')"
 
 step "a stream that takes seconds to open shows its progress; Escape cancels it"
